@@ -1,0 +1,49 @@
+# The two set-up commands: `make run` builds and starts kobcfg, `make test` builds and runs every test.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all build run test test-plain test-sanitize fuzz fuzz-smoke bench format clean
+
+all: build
+
+build:
+	cmake -S . -B build $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+
+run: build
+	./build/kobcfg
+
+# The suite twice: as built for users, then under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: test-plain test-sanitize fuzz-smoke
+
+test-plain: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOBCFG_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets need clang.
+fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz -DKOBCFG_FUZZ=ON -DKOBCFG_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+
+# A short run of every fuzz target; part of `make test`.
+fuzz-smoke: fuzz
+	@set -e; for t in build-fuzz/fuzz/fuzz_*; do \
+	  [ -x "$$t" ] || continue; \
+	  echo "== $$t"; mkdir -p build-fuzz/corpus/$$(basename $$t); \
+	  "$$t" -max_total_time=20 -print_final_stats=0 build-fuzz/corpus/$$(basename $$t) fuzz/seeds/$$(basename $$t) 2>&1 | tail -n 3; \
+	done
+
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOBCFG_BENCH=ON -DKOBCFG_TESTS=OFF
+	cmake --build build-bench -j $(JOBS)
+	cmake --build build-bench --target run_benchmarks
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build build-sanitize build-fuzz build-bench

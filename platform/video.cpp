@@ -1,0 +1,135 @@
+// The video adapter and its console services, kept in one static record.
+#include "platform/video.h"
+
+namespace {
+
+constexpr uint8_t BIOS_BLANK_ATTRIBUTE = 0x07; // what a BIOS mode switch fills the screen with
+constexpr uint8_t CURSOR_START_DEFAULT = 6;
+constexpr uint8_t CURSOR_END_DEFAULT = 7;
+
+constexpr void fill(VideoAdapter& a, uint8_t attribute) {
+    for (int r = 0; r < MAX_TEXT_ROWS; ++r)
+        for (int c = 0; c < MAX_TEXT_COLUMNS; ++c)
+            a.cells[r][c] = Cell{' ', attribute};
+}
+
+// A BIOS mode switch: a blank screen in attribute 7, the cursor home with its default shape.
+constexpr void reset_display(VideoAdapter& a, uint8_t bios_mode, int16_t rows, int16_t columns) {
+    a.bios_mode = bios_mode;
+    a.rows = rows;
+    a.columns = columns;
+    fill(a, BIOS_BLANK_ATTRIBUTE);
+    a.cursor_row = 0;
+    a.cursor_column = 0;
+    a.cursor_start = CURSOR_START_DEFAULT;
+    a.cursor_end = CURSOR_END_DEFAULT;
+}
+
+constexpr VideoAdapter power_on_state(VideoCard card) {
+    VideoAdapter a{};
+    a.card = card;
+    reset_display(a, MODE_TEXT80, 25, 80);
+    // The console attribute starts as the attribute under the cursor, without blink.
+    a.start_attribute = a.cells[0][0].attribute & 0x7F;
+    a.console_attribute = a.start_attribute;
+    return a;
+}
+
+VideoAdapter adapter = power_on_state(VideoCard::vga);
+
+void scroll_up() {
+    for (int r = 1; r < adapter.rows; ++r)
+        for (int c = 0; c < adapter.columns; ++c)
+            adapter.cells[r - 1][c] = adapter.cells[r][c];
+    for (int c = 0; c < adapter.columns; ++c)
+        adapter.cells[adapter.rows - 1][c] = Cell{' ', adapter.console_attribute};
+}
+
+} // namespace
+
+const VideoAdapter& video_adapter() { return adapter; }
+
+void video_power_on(VideoCard card) { adapter = power_on_state(card); }
+
+void video_write_cell(uint8_t ch, uint8_t attribute) {
+    adapter.cells[adapter.cursor_row][adapter.cursor_column] = Cell{ch, attribute};
+}
+
+void console_goto(int16_t x, int16_t y) {
+    if (x < 1 || x > adapter.columns || y < 1 || y > adapter.rows)
+        return;
+    adapter.cursor_column = static_cast<int16_t>(x - 1);
+    adapter.cursor_row = static_cast<int16_t>(y - 1);
+}
+
+void console_control(uint8_t code) {
+    switch (code) {
+    case '\r':
+        adapter.cursor_column = 0;
+        break;
+    case '\n':
+        if (adapter.cursor_row < adapter.rows - 1)
+            ++adapter.cursor_row;
+        else
+            scroll_up();
+        break;
+    case '\b':
+        if (adapter.cursor_column > 0)
+            --adapter.cursor_column;
+        break;
+    case '\a':
+        ++adapter.bell_count;
+        break;
+    default:
+        break;
+    }
+}
+
+void console_clear() {
+    for (int r = 0; r < adapter.rows; ++r)
+        for (int c = 0; c < adapter.columns; ++c)
+            adapter.cells[r][c] = Cell{' ', adapter.console_attribute};
+    adapter.cursor_row = 0;
+    adapter.cursor_column = 0;
+}
+
+void console_set_attribute(uint8_t attribute) { adapter.console_attribute = attribute; }
+
+void console_set_mode(int16_t mode) {
+    if (mode == console_query().mode)
+        return;
+    switch (mode) {
+    case MODE_TEXT40:
+        reset_display(adapter, MODE_TEXT40, 25, 40);
+        ++adapter.mode_count;
+        break;
+    case MODE_TEXT80:
+        reset_display(adapter, MODE_TEXT80, 25, 80);
+        ++adapter.mode_count;
+        break;
+    case MODE_TEXT80_TALL:
+        // The 8x8 font needs an EGA or better; it keeps the BIOS mode and its width.
+        if (adapter.card != VideoCard::cga) {
+            int16_t rows = adapter.card == VideoCard::ega ? 43 : 50;
+            reset_display(adapter, adapter.bios_mode, rows, adapter.columns);
+            ++adapter.mode_count;
+        }
+        break;
+    default:
+        break;
+    }
+    adapter.console_attribute = adapter.start_attribute;
+}
+
+ConsoleInfo console_query() {
+    bool tall = adapter.card != VideoCard::cga && (adapter.bios_mode == 2 || adapter.bios_mode == 3) &&
+                adapter.rows != 25;
+    if (tall)
+        return ConsoleInfo{MODE_TEXT80_TALL, adapter.rows, adapter.columns};
+    return ConsoleInfo{adapter.bios_mode, 25, adapter.columns};
+}
+
+void console_cursor_lines(uint8_t start, uint8_t end) {
+    adapter.cursor_start = start;
+    adapter.cursor_end = end;
+}

@@ -1,0 +1,63 @@
+// The emulated PC's video adapter: text modes, the cell buffer, the hardware cursor, and the
+// console services (the BIOS video calls and the console driver over them) that the screen
+// writer relies on. The adapter knows nothing of terminals; a host reads it to show it.
+#pragma once
+
+#include <cstdint>
+
+// Console mode numbers.
+constexpr int16_t MODE_TEXT40 = 1;       // colour text, 40 x 25
+constexpr int16_t MODE_TEXT80 = 3;       // colour text, 80 x 25
+constexpr int16_t MODE_TEXT80_TALL = 64; // colour text with the 8x8 font: 43 rows (EGA), 50 (VGA)
+constexpr int16_t MODE_MONO = 7;         // monochrome text; never set here
+
+constexpr int MAX_TEXT_ROWS = 50;
+constexpr int MAX_TEXT_COLUMNS = 80;
+
+// What kind of display adapter the PC has: it decides what the 8x8 font gives.
+enum class VideoCard : uint8_t { cga, ega, vga };
+
+struct Cell {
+    uint8_t glyph;
+    uint8_t attribute;
+};
+
+struct VideoAdapter {
+    VideoCard card;
+    uint8_t bios_mode; // the BIOS text mode, 1 or 3; the 8x8 font only changes the row count
+    int16_t rows;
+    int16_t columns;
+    Cell cells[MAX_TEXT_ROWS][MAX_TEXT_COLUMNS]; // only rows x columns are in use
+    int16_t cursor_row;                          // hardware cursor, 0-based, always on screen
+    int16_t cursor_column;
+    uint8_t cursor_start; // scan lines; a start with bit 5 set hides the cursor
+    uint8_t cursor_end;
+    uint8_t console_attribute; // used by console_clear and by scrolling
+    uint8_t start_attribute;   // the console attribute at power-on, brought back by mode sets
+    uint32_t bell_count;       // every BEL so far; a host rings once per new count
+    uint32_t mode_count;       // every mode switch or font load so far; a host repaints
+};
+
+// The adapter as the host sees it.
+const VideoAdapter& video_adapter();
+
+// Puts the PC in the state a DOS prompt leaves: mode 3, 80 x 25, blank in attribute 7, cursor
+// at the top left with the normal shape. The program starts in this state; tests call it to
+// start a fresh run, choosing the card.
+void video_power_on(VideoCard card = VideoCard::vga);
+
+// The console services. Coordinates of console_goto are 1-based.
+struct ConsoleInfo {
+    int16_t mode;
+    int16_t rows;
+    int16_t columns;
+};
+
+void video_write_cell(uint8_t ch, uint8_t attribute);
+void console_goto(int16_t x, int16_t y);
+void console_control(uint8_t code);
+void console_clear();
+void console_set_attribute(uint8_t attribute);
+void console_set_mode(int16_t mode);
+ConsoleInfo console_query();
+void console_cursor_lines(uint8_t start, uint8_t end);
