@@ -13,4 +13,6 @@ int16_t save_config() {
     return error_number;
 }
 
-int compare_bindings(const void*, const void*) { return 0; }
+int compare_bindings(const void*, const void*) {
+    return 0;
+}

@@ -13,20 +13,28 @@ constexpr KeyCode KEY_CTRL_G = 0x2207;
 constexpr KeyCode KEY_CTRL_C = 0x2E03;
 constexpr int16_t NUMBER_FIELD_LIMIT = 10;
 
-uint8_t character_of(KeyCode key) { return static_cast<uint8_t>(key & 0xFF); }
+uint8_t character_of(KeyCode key) {
+    return static_cast<uint8_t>(key & 0xFF);
+}
 
 } // namespace
 
-uint16_t wait_key() { return bios_wait_key(); }
+uint16_t wait_key() {
+    return bios_wait_key();
+}
 
-int16_t key_waiting() { return bios_key_waiting() ? 1 : 0; }
+int16_t key_waiting() {
+    return bios_key_waiting() ? 1 : 0;
+}
 
 void flush_keyboard() {
     while (key_waiting() != 0)
         wait_key();
 }
 
-KeyCode read_key() { return static_cast<int16_t>(wait_key()); }
+KeyCode read_key() {
+    return static_cast<int16_t>(wait_key());
+}
 
 int16_t ask_yes_no(const char* question) {
     put_text(question);

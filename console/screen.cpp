@@ -28,7 +28,9 @@ void follow_cursor() {
 
 ScreenState screen_state = START_STATE;
 
-void screen_reset() { screen_state = START_STATE; }
+void screen_reset() {
+    screen_state = START_STATE;
+}
 
 // No wrap: past the last column the console ignores the move, so every further character lands
 // in the last column while `column` keeps counting.
@@ -51,7 +53,9 @@ void new_line() {
         ++screen_state.row;
 }
 
-void put_number(int16_t value) { put_long(value); }
+void put_number(int16_t value) {
+    put_long(value);
+}
 
 void put_long(int32_t value) {
     char digits[12];
@@ -75,7 +79,9 @@ void clear_screen() {
     screen_state.column = 0;
 }
 
-void beep() { console_control('\a'); }
+void beep() {
+    console_control('\a');
+}
 
 void move_to(int16_t row, int16_t column) {
     screen_state.row = row;
@@ -88,7 +94,9 @@ void save_position() {
     screen_state.saved_row = screen_state.row;
 }
 
-void restore_position() { move_to(screen_state.saved_row, screen_state.saved_column); }
+void restore_position() {
+    move_to(screen_state.saved_row, screen_state.saved_column);
+}
 
 void set_cursor_shape(int16_t shape) {
     ConsoleInfo console = console_query();

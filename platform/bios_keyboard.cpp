@@ -15,7 +15,9 @@ struct KeyboardBuffer {
 
 KeyboardBuffer buffer{};
 
-uint16_t peek() { return buffer.words[buffer.head]; }
+uint16_t peek() {
+    return buffer.words[buffer.head];
+}
 
 void drop() {
     buffer.head = (buffer.head + 1) % KEYBOARD_BUFFER_CAPACITY;
@@ -67,6 +69,10 @@ bool bios_store_key(uint16_t word) {
     return true;
 }
 
-int bios_keys_stored() { return buffer.count; }
+int bios_keys_stored() {
+    return buffer.count;
+}
 
-void bios_keyboard_reset() { buffer = KeyboardBuffer{}; }
+void bios_keyboard_reset() {
+    buffer = KeyboardBuffer{};
+}

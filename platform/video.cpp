@@ -47,9 +47,13 @@ void scroll_up() {
 
 } // namespace
 
-const VideoAdapter& video_adapter() { return adapter; }
+const VideoAdapter& video_adapter() {
+    return adapter;
+}
 
-void video_power_on(VideoCard card) { adapter = power_on_state(card); }
+void video_power_on(VideoCard card) {
+    adapter = power_on_state(card);
+}
 
 void video_write_cell(uint8_t ch, uint8_t attribute) {
     adapter.cells[adapter.cursor_row][adapter.cursor_column] = Cell{ch, attribute};
@@ -93,7 +97,9 @@ void console_clear() {
     adapter.cursor_column = 0;
 }
 
-void console_set_attribute(uint8_t attribute) { adapter.console_attribute = attribute; }
+void console_set_attribute(uint8_t attribute) {
+    adapter.console_attribute = attribute;
+}
 
 void console_set_mode(int16_t mode) {
     if (mode == console_query().mode)
@@ -122,8 +128,8 @@ void console_set_mode(int16_t mode) {
 }
 
 ConsoleInfo console_query() {
-    bool tall = adapter.card != VideoCard::cga && (adapter.bios_mode == 2 || adapter.bios_mode == 3) &&
-                adapter.rows != 25;
+    bool tall = adapter.card != VideoCard::cga &&
+                (adapter.bios_mode == 2 || adapter.bios_mode == 3) && adapter.rows != 25;
     if (tall)
         return ConsoleInfo{MODE_TEXT80_TALL, adapter.rows, adapter.columns};
     return ConsoleInfo{adapter.bios_mode, 25, adapter.columns};

@@ -47,11 +47,17 @@ void script_start(std::vector<KeyStep> steps, VideoCard card) {
     snapshots.clear();
 }
 
-void script_on_next_poll(KeyStep keys) { poll_keys = std::move(keys); }
+void script_on_next_poll(KeyStep keys) {
+    poll_keys = std::move(keys);
+}
 
-const std::vector<Snapshot>& script_snapshots() { return snapshots; }
+const std::vector<Snapshot>& script_snapshots() {
+    return snapshots;
+}
 
-bool script_finished() { return pending_steps.empty(); }
+bool script_finished() {
+    return pending_steps.empty();
+}
 
 KeyStep typed(const std::string& text) {
     KeyStep keys;
