@@ -44,8 +44,9 @@ ScopedEnv::~ScopedEnv() {
         unsetenv(name_.c_str());
 }
 
-ProgramRun run_program_with(std::vector<KeyStep> steps, VideoCard card) {
+ProgramRun run_program_with(std::vector<KeyStep> steps, VideoCard card, KeyStep typed_ahead) {
     script_start(std::move(steps), card);
+    script_on_next_poll(std::move(typed_ahead));
     ProgramRun result{};
     try {
         run_program();
