@@ -2,7 +2,8 @@
 // terminal's input into BIOS key words.
 #pragma once
 
-// Takes over the terminal. Call once, before the program runs.
-void terminal_start();
-// Shows the last frame's effect where it belongs and gives the terminal back as it was found.
+// Takes over the terminal. Call once, before the program runs. False, with nothing read or
+// written, when standard input and output are not a terminal that can be driven.
+bool terminal_start();
+// Gives the terminal back as it was found, with the last picture left on the normal screen.
 void terminal_finish();

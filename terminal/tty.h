@@ -1,0 +1,31 @@
+// The terminal device: raw mode, the steps that set the terminal up and their undo, and the
+// signals that must give the terminal back. Only this file and the host touch the tty.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+
+// Whether standard input and output are a terminal that can be driven (TERM set, not dumb).
+bool tty_usable();
+
+// Saves the terminal's modes and switches to raw mode: no echo, no line editing, and Ctrl+C,
+// Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+Q and Ctrl+V arrive as bytes. Installs the signal handlers.
+void tty_enter_raw();
+// Writes setup and records undo, which tty_restore writes, latest step first.
+void tty_step(const char* setup, const char* undo);
+// Gives the terminal back: every undo in reverse order, then the saved modes. Safe in a signal
+// handler; does nothing the second time.
+void tty_restore();
+// After a stop: raw mode and every step again.
+void tty_reapply();
+
+// Writes all of it to the terminal; false when the terminal has gone.
+bool tty_write(const char* bytes, size_t count);
+
+// The signal mask to wait for input under: resize and continue are held back outside the
+// wait, so neither can slip in between a check of the flags below and the wait.
+extern sigset_t tty_wait_mask;
+
+// Set by the handlers, cleared by whoever acts on them.
+extern volatile sig_atomic_t tty_resized;
+extern volatile sig_atomic_t tty_continued;
