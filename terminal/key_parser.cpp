@@ -1,4 +1,5 @@
 // One input at a time: a byte, a UTF-8 character, or an escape sequence of any dialect.
+#include <algorithm>
 #include <array>
 
 #include "terminal/cp437.h"
@@ -335,6 +336,7 @@ Parsed parse_byte(const uint8_t* bytes, size_t length, uint32_t elapsed_ms) {
 constexpr int MAX_FIELDS = 4;
 constexpr int MAX_SUBS = 3;
 constexpr uint32_t NUMBER_CAP = 0x7FFFFF;
+constexpr uint32_t LARGEST_MODIFIER = 16; // 1 + Shift, Alt, Ctrl and Meta
 
 struct CsiParams {
     uint8_t marker; // '<', '=', '>' or '?' before the first number, else 0
@@ -427,11 +429,11 @@ TerminalInput csi_input(const CsiParams& params, uint8_t final, uint8_t extra) {
     }
     if (final >= 'a' && final <= 'd')
         return key_input(rxvt_arrow(final, MOD_SHIFT), extra);
-    // A cursor position report has two numbers and a first one other than 1.
-    if (final == 'R' && params.fields == 2 && first != 1)
+    // Keys send 1 before their modifier; anything else (a cursor position report) is no key.
+    if (params.fields >= 2 && first > 1)
         return TerminalInput{InputKind::nothing, 0};
     // The old form puts the modifier first: CSI 5 D.
-    if (params.fields == 1 && first > 1)
+    if (params.fields == 1 && first > 1 && first <= LARGEST_MODIFIER)
         mods = mods_of(first);
     return key_input(letter_press(final, mods), extra);
 }
@@ -478,12 +480,11 @@ Parsed parse_csi(const uint8_t* bytes, size_t length, uint32_t elapsed_ms, uint8
 // After ESC O : an optional modifier, one final byte.
 Parsed parse_ss3(const uint8_t* bytes, size_t length, uint32_t elapsed_ms, uint8_t extra) {
     constexpr size_t START = 2;
-    constexpr size_t MAX_DIGITS = 3;
     uint32_t modifier = 0;
     for (size_t i = START; i < length; ++i) {
         uint8_t c = bytes[i];
-        if (c >= '0' && c <= '9' && i < START + MAX_DIGITS) {
-            modifier = modifier * 10 + (c - '0');
+        if (c >= '0' && c <= '9') {
+            modifier = std::min<uint32_t>(modifier * 10 + (c - '0'), LARGEST_MODIFIER + 1);
             continue;
         }
         if (c < 0x40 || c > 0x7E) {
@@ -491,6 +492,8 @@ Parsed parse_ss3(const uint8_t* bytes, size_t length, uint32_t elapsed_ms, uint8
                 return complete_key(START, ascii_press('O', MOD_ALT));
             return not_a_key(c < 0x20 || c >= 0x7F ? i : i + 1);
         }
+        if (modifier > LARGEST_MODIFIER)
+            return complete_nothing(i + 1);
         uint8_t mods = mods_of(modifier);
         KeyPress k = letter_press(c, mods);
         if (!k.valid)
