@@ -1,4 +1,4 @@
-// The decoder's state between reads: the bytes of one unfinished input, and when it began.
+// The decoder's state between reads: the bytes of one unfinished input, and when each came.
 #include "terminal/key_decoder.h"
 
 #include <cstring>
@@ -7,13 +7,14 @@ namespace {
 
 void consume(KeyDecoder& d, size_t count) {
     std::memmove(d.pending, d.pending + count, d.length - count);
+    std::memmove(d.arrived_ms, d.arrived_ms + count, (d.length - count) * sizeof d.arrived_ms[0]);
     d.length = static_cast<uint8_t>(d.length - count);
 }
 
 // Takes every input that is settled at this moment off the front of the pending bytes.
 void drain(KeyDecoder& d, uint32_t now_ms, std::vector<TerminalInput>& out) {
     while (d.length > 0) {
-        Parsed p = parse_input(d.pending, d.length, now_ms - d.first_byte_ms);
+        Parsed p = parse_input(d.pending, d.length, now_ms - d.arrived_ms[0]);
         if (p.status == ParseStatus::needs_more) {
             if (d.length == DECODER_PENDING_MAX) { // too long to be ours: swallow the rest of it
                 d.length = 0;
@@ -24,7 +25,6 @@ void drain(KeyDecoder& d, uint32_t now_ms, std::vector<TerminalInput>& out) {
         if (p.status == ParseStatus::complete && p.input.kind != InputKind::nothing)
             out.push_back(p.input);
         consume(d, p.length > 0 ? p.length : 1);
-        d.first_byte_ms = now_ms; // what is left arrived no earlier than the read that ended this
     }
 }
 
@@ -46,8 +46,7 @@ void decoder_feed(KeyDecoder& d, const uint8_t* bytes, size_t count, uint32_t no
     for (size_t i = 0; i < count; ++i) {
         if (skipped(d, bytes[i]))
             continue;
-        if (d.length == 0)
-            d.first_byte_ms = now_ms;
+        d.arrived_ms[d.length] = now_ms;
         d.pending[d.length++] = bytes[i];
         drain(d, now_ms, out);
     }
@@ -60,7 +59,7 @@ void decoder_settle(KeyDecoder& d, uint32_t now_ms, std::vector<TerminalInput>& 
 int decoder_wait_ms(const KeyDecoder& d, uint32_t now_ms) {
     if (d.length == 0)
         return -1;
-    uint32_t elapsed = now_ms - d.first_byte_ms;
+    uint32_t elapsed = now_ms - d.arrived_ms[0];
     uint32_t timeout = pending_timeout(d.pending, d.length);
     return elapsed >= timeout ? 0 : static_cast<int>(timeout - elapsed);
 }

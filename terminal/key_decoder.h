@@ -54,9 +54,9 @@ uint32_t pending_timeout(const uint8_t* bytes, size_t length);
 
 struct KeyDecoder {
     uint8_t pending[DECODER_PENDING_MAX];
+    uint32_t arrived_ms[DECODER_PENDING_MAX]; // when each pending byte was read
     uint8_t length;
-    uint32_t first_byte_ms; // when pending[0] arrived
-    bool skipping;          // swallowing an overlong sequence up to its final byte
+    bool skipping; // swallowing an overlong sequence up to its final byte
 };
 
 // Bytes read at now_ms; decoded inputs are appended to out.
