@@ -66,9 +66,9 @@ KeyStep typed(const std::string& text) {
     return keys;
 }
 
-KeyStep typed_line(const std::string& text) {
+KeyStep typed_line(const std::string& text, uint16_t ending) {
     KeyStep keys = typed(text);
-    keys.push_back(KEY_ENTER);
+    keys.push_back(ending);
     return keys;
 }
 

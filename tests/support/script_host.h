@@ -60,8 +60,8 @@ bool script_finished();
 
 // The key words for typing text on a US keyboard.
 KeyStep typed(const std::string& text);
-// The same, ended with Enter.
-KeyStep typed_line(const std::string& text);
+// The same, followed by a key that ends the field.
+KeyStep typed_line(const std::string& text, uint16_t ending = KEY_ENTER);
 // Several steps, one key each.
 std::vector<KeyStep> one_key_each(std::initializer_list<uint16_t> words);
 
