@@ -61,8 +61,14 @@ ProgramRun run_scripted(std::vector<KeyStep> steps, const std::function<void()>&
     return result;
 }
 
-ProgramRun run_program_with(std::vector<KeyStep> steps, VideoCard card) {
-    return run_scripted(std::move(steps), run_program, card);
+ProgramRun run_program_with(std::vector<KeyStep> steps, VideoCard card, KeyStep typed_ahead) {
+    return run_scripted(
+        std::move(steps),
+        [&typed_ahead] {
+            script_on_next_poll(std::move(typed_ahead));
+            run_program();
+        },
+        card);
 }
 
 ProgramRun run_menu_with(const ConfigRecord& record, std::vector<KeyStep> steps, VideoCard card) {

@@ -43,8 +43,10 @@ struct ProgramRun {
     Snapshot end;                    // the PC after run_program returned (or gave up)
 };
 
-// Runs the main routine with the script in the current directory.
-ProgramRun run_program_with(std::vector<KeyStep> steps, VideoCard card = VideoCard::vga);
+// Runs the main routine with the script in the current directory. Keys typed ahead reach the
+// buffer the first time the program asks whether a key waits.
+ProgramRun run_program_with(std::vector<KeyStep> steps, VideoCard card = VideoCard::vga,
+                            KeyStep typed_ahead = {});
 
 // Runs body on the emulated PC with the script, after the same fresh start as a program run.
 ProgramRun run_scripted(std::vector<KeyStep> steps, const std::function<void()>& body,
