@@ -136,13 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"ThirdScreenEsc", {0x0231, 0x0231, KEY_ESC}, nullptr, -1}),
     case_name<ChoiceCase>);
 
-// After the first answer nothing is flushed: keys typed ahead answer the later screens.
+// Only the first screen flushes: keys typed with or after the first answer answer the later
+// screens, in order.
 TEST(ColorDialog, KeysTypedAheadAnswerTheSecondAndThirdScreens) {
-    ProgramRun run = run_defaults_with({{'e'}, {'1'}, typed("3b")});
-    ASSERT_TRUE(run.completed);
-    EXPECT_EQ(current_config.color_normal, 0x2A);
-    EXPECT_EQ(trimmed_row(run.snapshots.at(4).video, 1), TITLE);
-    EXPECT_EQ(run.end.video.bell_count, 0u);
+    for (const std::vector<KeyStep>& steps : {std::vector<KeyStep>{{'e'}, typed("13b")},
+                                              std::vector<KeyStep>{{'e'}, {'1'}, typed("3b")}}) {
+        ProgramRun run = run_defaults_with(steps);
+        ASSERT_TRUE(run.completed);
+        EXPECT_EQ(current_config.color_normal, 0x2A);
+        EXPECT_EQ(trimmed_row(run.snapshots.at(steps.size() + 1).video, 1), TITLE);
+        EXPECT_EQ(run.end.video.bell_count, 0u);
+    }
 }
 
 // Keys typed before the first screen is complete are dropped.
