@@ -89,8 +89,13 @@ TEST_F(ConfigIo, DamagedFilesAreRefused) {
         {"half a signature", Bytes(image.begin(), image.end() - 1), ERR_BAD_FORMAT, everything},
         {"wrong signature", edited(body, "KOC"), ERR_BAD_FORMAT, everything},
         {"lower-case signature", edited(body, "kob"), ERR_BAD_FORMAT, everything},
-        {"a trailing byte", [&] { Bytes b = image; b.push_back(0); return b; }(), ERR_BAD_FORMAT,
-         everything},
+        {"a trailing byte",
+         [&] {
+             Bytes b = image;
+             b.push_back(0);
+             return b;
+         }(),
+         ERR_BAD_FORMAT, everything},
         {"negative count", with_count(-1), ERR_BAD_FORMAT, nothing},
         {"513 bindings", with_count(513), ERR_BAD_FORMAT, nothing},
     };

@@ -191,8 +191,8 @@ TEST_F(DosFiles, HostFailuresArriveAsTheErrorNumbersOfTheirDosCodes) {
 
 TEST_F(DosFiles, ReplacingAFileKeepsTheOldOneUntilTheNewOneIsWhole) {
     write_file("KOB.CFG", text_bytes("old"));
-    fs::permissions("KOB.CFG", fs::perms::owner_read | fs::perms::owner_write |
-                                   fs::perms::group_read);
+    fs::permissions("KOB.CFG",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     int16_t handle = dos_create_replacement("KOB.CFG");
     ASSERT_GE(handle, 0);
     ASSERT_EQ(dos_write(handle, "new", 3), 3);

@@ -20,10 +20,9 @@ struct ExtensionCase {
 
 TEST(Locator, OnlyADotInTheLastComponentBeginsAnExtension) {
     const ExtensionCase cases[] = {
-        {"KOB.CFG", 4, "KOB"},          {"KOB", 3, "KOB"},
-        {"DIR.X\\KOB", 9, "DIR.X\\KOB"}, {"A.B.C", 4, "A.B"},
-        {".CFG", 1, ""},                {"SUB\\.CFG", 5, "SUB\\"},
-        {"KOB.", 4, "KOB"},             {"", 0, ""},
+        {"KOB.CFG", 4, "KOB"}, {"KOB", 3, "KOB"}, {"DIR.X\\KOB", 9, "DIR.X\\KOB"},
+        {"A.B.C", 4, "A.B"},   {".CFG", 1, ""},   {"SUB\\.CFG", 5, "SUB\\"},
+        {"KOB.", 4, "KOB"},    {"", 0, ""},
     };
     for (const ExtensionCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -36,8 +35,8 @@ TEST(Locator, OnlyADotInTheLastComponentBeginsAnExtension) {
 }
 
 TEST(Locator, ABackslashEndsEveryFolderButTheEmptyOne) {
-    for (auto [folder, result] : {std::pair{"", ""}, {"C:", "C:\\"}, {"BIN", "BIN\\"},
-                                  {"D:\\TOOLS\\", "D:\\TOOLS\\"}}) {
+    for (auto [folder, result] :
+         {std::pair{"", ""}, {"C:", "C:\\"}, {"BIN", "BIN\\"}, {"D:\\TOOLS\\", "D:\\TOOLS\\"}}) {
         PathBuffer buffer;
         std::strcpy(buffer, folder);
         append_backslash(buffer);
@@ -107,7 +106,8 @@ TEST_F(FindOnPath, PathIsWalkedInOrderSkippingEmptyEntries) {
         EXPECT_EQ(searches(), p.searches);
     }
     // The host's own form of PATH works the same.
-    ScopedEnv env("PATH", ((dir.path() / "a").string() + ":" + (dir.path() / "c").string()).c_str());
+    ScopedEnv env("PATH",
+                  ((dir.path() / "a").string() + ":" + (dir.path() / "c").string()).c_str());
     EXPECT_EQ(find(), -1);
     EXPECT_EQ(result, c + "\\KOB.CFG");
     ScopedEnv unset("PATH", nullptr);
