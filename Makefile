@@ -14,7 +14,7 @@ run: build
 	./build/kobcfg
 
 # The suite twice: as built for users, then under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: test-plain test-sanitize fuzz-smoke
+test: fuzz-smoke test-plain test-sanitize
 
 test-plain: build
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -33,8 +33,10 @@ fuzz:
 fuzz-smoke: fuzz
 	@set -e; for t in build-fuzz/fuzz/fuzz_*; do \
 	  [ -x "$$t" ] || continue; \
-	  echo "== $$t"; mkdir -p build-fuzz/corpus/$$(basename $$t); \
-	  "$$t" -max_total_time=20 -print_final_stats=0 build-fuzz/corpus/$$(basename $$t) fuzz/seeds/$$(basename $$t) 2>&1 | tail -n 3; \
+	  name=$$(basename $$t); echo "== $$name"; mkdir -p build-fuzz/corpus/$$name; \
+	  if ! "$$t" -max_total_time=20 -print_final_stats=0 build-fuzz/corpus/$$name fuzz/seeds/$$name \
+	      > build-fuzz/$$name.log 2>&1; then tail -n 40 build-fuzz/$$name.log; exit 1; fi; \
+	  tail -n 1 build-fuzz/$$name.log; \
 	done
 
 bench:

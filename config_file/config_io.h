@@ -6,7 +6,8 @@
 
 #include "program/config_record.h"
 
-// Loads KOB.CFG into destination (or, given none, into a new allocation the caller frees).
+// Loads KOB.CFG into destination (or, given none, into a new allocation the caller releases
+// with std::free).
 // Returns the filled record, or none; error_number is 0 exactly when the whole file was valid.
 ConfigRecord* load_config(ConfigRecord* destination);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,3 +47,21 @@ struct ProgramRun {
 // buffer the first time the program asks whether a key waits.
 ProgramRun run_program_with(std::vector<KeyStep> steps, VideoCard card = VideoCard::vga,
                             KeyStep typed_ahead = {});
+
+// Runs body on the emulated PC with the script, after the same fresh start as a program run.
+ProgramRun run_scripted(std::vector<KeyStep> steps, const std::function<void()>& body,
+                        VideoCard card = VideoCard::vga);
+
+// Runs the main menu on the record as the main routine would (video mode set, screen cleared),
+// without the load and save around it; completed means the menu returned.
+ProgramRun run_menu_with(const ConfigRecord& record, std::vector<KeyStep> steps,
+                         VideoCard card = VideoCard::vga);
+
+// A whole-program run under the defaults in a fresh folder with PATH unset: one key dismisses
+// the load error screen, then menu_steps, then Esc and no to the save question. The menu that
+// awaits menu_steps[k] is snapshots[k + 1].
+ProgramRun run_defaults_with(std::vector<KeyStep> menu_steps, VideoCard card = VideoCard::vga);
+
+// Empty when both records hold the same settings and the same key map (entries past
+// binding_count are no part of it), else where they first differ.
+std::string config_difference(const ConfigRecord& actual, const ConfigRecord& expected);

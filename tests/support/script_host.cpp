@@ -66,6 +66,12 @@ KeyStep typed(const std::string& text) {
     return keys;
 }
 
+KeyStep typed_line(const std::string& text, uint16_t ending) {
+    KeyStep keys = typed(text);
+    keys.push_back(ending);
+    return keys;
+}
+
 std::vector<KeyStep> one_key_each(std::initializer_list<uint16_t> words) {
     std::vector<KeyStep> steps;
     for (uint16_t w : words)

@@ -27,6 +27,13 @@ constexpr uint16_t KEY_CTRL_M = 0x320D;
 constexpr uint16_t KEY_CTRL_LEFT_BRACKET = 0x1A1B;
 constexpr uint16_t KEY_LEFT = 0x4B00;
 constexpr uint16_t KEY_F9 = 0x4300;
+constexpr uint16_t KEY_F7 = 0x4100;
+constexpr uint16_t KEY_HOME = 0x4700;
+constexpr uint16_t KEY_CTRL_A = 0x1E01;
+constexpr uint16_t KEY_ALT_X = 0x2D00;
+constexpr uint16_t KEY_CTRL_PAGE_UP = 0x8400; // the highest word the classic service delivers
+constexpr uint16_t KEY_KEYPAD_1 = 0x4F31;     // NumLock on
+constexpr uint16_t KEY_ZERO = 0x0B30;
 
 // One wait for a key: what the PC showed, and the program's own state, at that moment.
 struct Snapshot {
@@ -53,6 +60,8 @@ bool script_finished();
 
 // The key words for typing text on a US keyboard.
 KeyStep typed(const std::string& text);
+// The same, followed by a key that ends the field.
+KeyStep typed_line(const std::string& text, uint16_t ending = KEY_ENTER);
 // Several steps, one key each.
 std::vector<KeyStep> one_key_each(std::initializer_list<uint16_t> words);
 

@@ -1,0 +1,107 @@
+#include "config_file/locator.h"
+
+#include <cstring>
+
+#include "platform/dos_env.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+bool is_separator(char c) {
+    return c == ' ' || c == ',' || c == ';';
+}
+
+// The position of the dot that begins the extension of the last component, or -1.
+int extension_dot(const char* path) {
+    for (int i = static_cast<int>(std::strlen(path)) - 1; i >= 0; --i) {
+        if (path[i] == '.')
+            return i;
+        if (path[i] == '\\')
+            break;
+    }
+    return -1;
+}
+
+} // namespace
+
+int16_t file_exists(const char* path) {
+    DosFindBlock found;
+    return dos_find_first(path, FIND_ATTRIBUTES, &found) == 0 ? -1 : 0;
+}
+
+const char* find_extension(const char* path) {
+    int dot = extension_dot(path);
+    return dot < 0 ? path + std::strlen(path) : path + dot + 1;
+}
+
+void cut_extension(char* path) {
+    int dot = extension_dot(path);
+    if (dot >= 0)
+        path[dot] = '\0';
+}
+
+void append_backslash(PathBuffer& directory) {
+    size_t length = std::strlen(directory);
+    if (length > 0 && directory[length - 1] != '\\' && length + 1 < PATH_BUFFER_SIZE) {
+        directory[length] = '\\';
+        directory[length + 1] = '\0';
+    }
+}
+
+int16_t find_with_extensions(PathBuffer& candidate, const char* extensions) {
+    if (*find_extension(candidate) != '\0')
+        return file_exists(candidate);
+    const size_t length = std::strlen(candidate);
+    const char* item = extensions;
+    for (;;) {
+        while (is_separator(*item))
+            ++item;
+        if (*item == '\0')
+            return 0;
+        size_t item_length = 0;
+        while (item[item_length] != '\0' && !is_separator(item[item_length]))
+            ++item_length;
+        if (length + 1 + item_length < PATH_BUFFER_SIZE) {
+            candidate[length] = '.';
+            std::memcpy(candidate + length + 1, item, item_length);
+            candidate[length + 1 + item_length] = '\0';
+            if (file_exists(candidate))
+                return -1;
+            cut_extension(candidate);
+        }
+        item += item_length;
+    }
+}
+
+int16_t find_file_on_path(PathBuffer& result, const char* name, const char* extensions) {
+    const size_t name_length = std::strlen(name);
+    if (name_length >= PATH_BUFFER_SIZE)
+        return 0;
+    std::memcpy(result, name, name_length + 1);
+    if (find_with_extensions(result, extensions))
+        return -1;
+    if (std::strchr(name, '\\') != nullptr)
+        return 0;
+    const char* entry = dos_getenv("PATH");
+    if (entry == nullptr)
+        return 0;
+    for (;;) {
+        while (is_separator(*entry))
+            ++entry;
+        if (*entry == '\0')
+            return 0;
+        size_t length = 0;
+        while (entry[length] != '\0' && !is_separator(entry[length]))
+            ++length;
+        const bool needs_backslash = entry[length - 1] != '\\';
+        if (length + needs_backslash + name_length < PATH_BUFFER_SIZE) {
+            std::memcpy(result, entry, length);
+            result[length] = '\0';
+            append_backslash(result);
+            std::strcat(result, name);
+            if (find_with_extensions(result, extensions))
+                return -1;
+        }
+        entry += length;
+    }
+}

@@ -1,0 +1,35 @@
+// Real files for the file tests: record images, files written and read back, folder listings,
+// and a fixture with a fresh current directory, PATH unset and no fault left over.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "program/config_record.h"
+#include "support/program_run.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// The defaults with count bindings (the default ones first, then made-up keys).
+ConfigRecord record_with_bindings(int count);
+// The file image of a record: its fixed part, its used bindings and the signature.
+Bytes config_image(const ConfigRecord& record);
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes);
+Bytes read_file(const std::filesystem::path& path);
+// The names in a folder, sorted.
+std::vector<std::string> folder_names(const std::filesystem::path& folder);
+
+// The DOS form of a host path: backslashes for slashes.
+std::string dos_form(const std::filesystem::path& path);
+
+class FileTest : public ::testing::Test {
+  protected:
+    FileTest();
+    ~FileTest() override;
+    TempDir dir;
+    ScopedEnv path_unset{"PATH", nullptr};
+};
