@@ -387,11 +387,15 @@ TerminalInput kitty_input(const CsiParams& params, uint8_t extra) {
         return TerminalInput{InputKind::nothing, 0};
     uint32_t codepoint = params.value[0][0];
     uint32_t shifted = params.value[0][1];
-    if ((mods & MOD_SHIFT) != 0 && shifted != 0)
-        codepoint = shifted; // the layout's own shifted character, when the terminal says it
+    if ((mods & MOD_SHIFT) != 0 && shifted != 0) {
+        // The layout's own shifted character: on the US keyboard it may need Shift or not.
+        codepoint = shifted;
+        mods = static_cast<uint8_t>(mods & ~MOD_SHIFT);
+    }
     KeyPress k = codepoint_press(codepoint, mods);
-    if (!k.valid && params.value[0][2] != 0) // another layout: its key on the US layout
-        k = codepoint_press(params.value[0][2], mods);
+    uint32_t base = params.value[0][2];
+    if (!k.valid && base != 0 && (mods & (MOD_CTRL | MOD_ALT)) != 0)
+        k = codepoint_press(base, mods); // Ctrl or Alt on another layout: the US key beneath
     if (!k.valid && (mods & (MOD_CTRL | MOD_ALT)) == 0) {
         int byte = cp437_from_codepoint(codepoint);
         if (byte >= 0)
@@ -413,8 +417,12 @@ TerminalInput csi_input(const CsiParams& params, uint8_t final, uint8_t extra) {
     uint8_t mods = mods_of(field(params, 1));
     switch (final) {
     case '~':
-        if (first == 27 && params.fields >= 3) // modifyOtherKeys
-            return key_input(codepoint_press(field(params, 2), mods), extra);
+        if (first == 27 && params.fields >= 3) { // modifyOtherKeys: the character as shifted
+            uint32_t codepoint = field(params, 2);
+            if (codepoint > 32 && codepoint < 127)
+                mods = static_cast<uint8_t>(mods & ~MOD_SHIFT);
+            return key_input(codepoint_press(codepoint, mods), extra);
+        }
         return key_input(tilde_press(first, mods), extra);
     case '$':
         return key_input(tilde_press(first, MOD_SHIFT), extra);

@@ -135,7 +135,8 @@ const Case CASES[] = {
     {"kitty a CapsLock", "\x1b[97;65u", {0x1E61}}, {"kitty release", "\x1b[97;1:3u", {}},
     {"kitty repeat", "\x1b[97;1:2u", {0x1E61}}, {"kitty Left Ctrl", "\x1b[57442u", {}},
     {"kitty F3", "\x1b[13~", {0x3D00}}, {"kitty F1", "\x1b[P", {0x3B00}}, {"kitty e acute", "\x1b[233u", {0x0082}},
-    {"kitty Ctrl+Cyrillic es", "\x1b[1089::99;5u", {0x2E03}}, {"tmux Ctrl+Shift+A", "\x1b[65;6u", {0x1E01}},
+    {"kitty Ctrl+Cyrillic es", "\x1b[1089::99;5u", {0x2E03}}, {"kitty Cyrillic ef", "\x1b[1092::97u", {}},
+    {"kitty French Shift+2", "\x1b[233:50;2u", {0x0332}}, {"mok French Shift+2", "\x1b[27;2;50~", {0x0332}}, {"tmux Ctrl+Shift+A", "\x1b[65;6u", {0x1E01}},
     // Typed characters beyond ASCII.
     {"e acute", "\xc3\xa9", {0x0082}}, {"box corner", "\xe2\x95\x94", {0x00C9}},
     {"euro", "\xe2\x82\xac", {}}, {"emoji", "\xf0\x9f\x98\x80", {}},
