@@ -405,12 +405,13 @@ TerminalInput kitty_input(const CsiParams& params, uint8_t extra) {
 }
 
 TerminalInput csi_input(const CsiParams& params, uint8_t final, uint8_t extra) {
+    // The attributes come with as many fields as the terminal has features (xterm: twelve).
+    if (params.marker == '?' && final == 'c')
+        return TerminalInput{InputKind::device_attributes, 0};
     if (!params.valid)
         return TerminalInput{InputKind::nothing, 0};
     if (params.marker == '?' && final == 'u')
         return TerminalInput{InputKind::kitty_flags, static_cast<uint16_t>(field(params, 0))};
-    if (params.marker == '?' && final == 'c')
-        return TerminalInput{InputKind::device_attributes, 0};
     if (params.marker != 0)
         return TerminalInput{InputKind::nothing, 0};
     uint32_t first = field(params, 0);

@@ -222,6 +222,11 @@ TEST(KeyDecoder, RepliesToTheProbeAreReported) {
     EXPECT_EQ(out[1].kind, InputKind::kitty_flags);
     EXPECT_EQ(out[1].value, 13);
     EXPECT_EQ(out[2].kind, InputKind::device_attributes);
+
+    // xterm lists twelve features: still the end of the probe.
+    out = decode(d, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, InputKind::device_attributes);
 }
 
 TEST(KeyDecoder, PendingBytesStayBounded) {
