@@ -316,11 +316,10 @@ int main() {
     }
     curses_close();
     table.rows.push_back({"", "whole session", "", std::to_string(sums[0]), std::to_string(sums[1]),
-                          ratio(sums[0], sums[1]), std::to_string(sums[2]),
-                          std::to_string(sums[3]), ratio(sums[0], sums[3]), ""});
+                          ratio(sums[0], sums[1]), std::to_string(sums[2]), std::to_string(sums[3]),
+                          ratio(sums[0], sums[3]), ""});
     print_table(
-        "Bytes per frame",
-        table,
+        "Bytes per frame", table,
         {"Terminal " + std::to_string(TERMINAL_COLUMNS) + "x" + std::to_string(TERMINAL_ROWS) +
              ", TERM=" + TERM_NAME + ", UTF-8; the defaults (no KOB.CFG).",
          "minimum: each changed cell's UTF-8 bytes, one cursor move per run of changed cells "

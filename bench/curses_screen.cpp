@@ -54,8 +54,8 @@ void curses_open(int rows, int columns, const char* term) {
     leaveok(stdscr, FALSE);
 }
 
-size_t curses_draw(const CursesCell* cells, bool cursor_visible, int cursor_row,
-                   int cursor_column, bool bell) {
+size_t curses_draw(const CursesCell* cells, bool cursor_visible, int cursor_row, int cursor_column,
+                   bool bell) {
     long before = output_size();
     std::vector<cchar_t> row(static_cast<size_t>(curses.columns));
     for (int r = 0; r < curses.rows; ++r) {

@@ -17,7 +17,7 @@ struct CursesCell {
 void curses_open(int rows, int columns, const char* term);
 // Draws rows x columns cells (row after row), places or hides the cursor, rings the bell when
 // asked, and returns the bytes that ncurses sent for it.
-size_t curses_draw(const CursesCell* cells, bool cursor_visible, int cursor_row,
-                   int cursor_column, bool bell);
+size_t curses_draw(const CursesCell* cells, bool cursor_visible, int cursor_row, int cursor_column,
+                   bool bell);
 void curses_close();
 std::string curses_version_text();

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int QUIET_MS = 150;     // no byte this long: the frame was whole
+constexpr int QUIET_MS = 150; // no byte this long: the frame was whole
 constexpr int FRAME_TIMEOUT_MS = 2000;
 
 struct Measure {
@@ -26,19 +26,17 @@ struct Result {
     std::vector<double> latency_us;
     std::vector<double> cpu_us;
     size_t frame_bytes;
-    bool mismatch;
 };
 
-// One key: write it, read until the frame it brings has come whole. The frame is known from a
-// first pass, so its end is its length.
-double timed_key(PtyProgram& program, const std::string& bytes, const std::string& frame,
-                 bool& mismatch) {
+// One key: write it, read until the frame it brings has come whole. The frame is known from the
+// learning passes, so its end is its length.
+double timed_key(PtyProgram& program, const std::string& bytes, const std::string& frame) {
     size_t start = program.output.size();
     double sent = now_us();
     pty_write(program, bytes);
     if (!pty_read_until(program, start + frame.size(), FRAME_TIMEOUT_MS) ||
         program.output.compare(start, frame.size(), frame) != 0)
-        mismatch = true;
+        throw std::runtime_error("a frame differed from the one learnt for its key");
     return program.last_read_us - sent;
 }
 
@@ -48,26 +46,30 @@ Result run(const std::string& kobcfg, const Measure& measure, bool kitty) {
     PtyProgram program = pty_start(PtyLaunch{kobcfg, folder.path(), kitty, 25, 80, {}});
     pty_read_quiet(program, 300); // set-up and the first menu
 
-    // A first pass learns every frame of the cycle.
+    // Two passes learn every frame of the cycle; the first may carry what is sent only once,
+    // such as the cursor's shape.
     std::vector<std::string> keys;
-    std::vector<std::string> frames;
-    for (const std::string& key : measure.cycle) {
+    for (const std::string& key : measure.cycle)
         keys.push_back(key_bytes(key, kitty));
-        size_t start = program.output.size();
-        pty_write(program, keys.back());
-        pty_read_quiet(program, QUIET_MS);
-        frames.push_back(program.output.substr(start));
-        if (frames.back().empty())
-            throw std::runtime_error("no frame came for the key " + key);
+    std::vector<std::string> frames(keys.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            size_t start = program.output.size();
+            pty_write(program, keys[k]);
+            pty_read_quiet(program, QUIET_MS);
+            frames[k] = program.output.substr(start);
+            if (frames[k].empty())
+                throw std::runtime_error("no frame came for the key " + measure.cycle[k]);
+        }
     }
 
-    Result result{{}, {}, 0, false};
+    Result result{{}, {}, 0};
     int cycles = kitty ? measure.cycles_kitty : measure.cycles_legacy;
     double cpu_before = pty_cpu_us(program);
     size_t last_timed = 0;
     for (int c = 0; c < cycles; ++c) {
         for (size_t k = 0; k < keys.size(); ++k) {
-            double latency = timed_key(program, keys[k], frames[k], result.mismatch);
+            double latency = timed_key(program, keys[k], frames[k]);
             double cpu_now = pty_cpu_us(program);
             if (measure.timed[k]) {
                 result.latency_us.push_back(latency);
@@ -85,11 +87,7 @@ Result run(const std::string& kobcfg, const Measure& measure, bool kitty) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s path/to/kobcfg\n", argv[0]);
-        return 2;
-    }
-    std::string kobcfg = argv[1];
+    std::string kobcfg = program_argument(argc, argv);
     const Measure measures[] = {
         {"menu toggles a, c, d", {"a", "c", "d", "a", "c", "d"}, {1, 1, 1, 1, 1, 1}, 200, 200},
         {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 1000, 1000},
@@ -108,8 +106,6 @@ int main(int argc, char** argv) {
             std::string goal = cpu_median < 1000 ? "ok" : "MISSED: CPU above 1 ms";
             if (esc && !kitty && percentile(r.latency_us, 99) > 50000)
                 goal = "MISSED: Esc above 50 ms";
-            if (r.mismatch)
-                goal += " (frames differed from the first pass)";
             table.rows.push_back({kitty ? "kitty protocol" : "legacy", measure.name,
                                   std::to_string(r.latency_us.size()),
                                   std::to_string(r.frame_bytes), fixed(median, 0),

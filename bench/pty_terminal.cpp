@@ -144,3 +144,11 @@ std::string key_bytes(const std::string& key, bool kitty) {
         return "\x1b[20~";
     return kitty ? "\x1b[" + std::to_string(static_cast<unsigned char>(key[0])) + "u" : key;
 }
+
+std::string program_argument(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s path/to/kobcfg\n", argv[0]);
+        std::exit(2);
+    }
+    return argv[1];
+}

@@ -45,5 +45,8 @@ rusage pty_stop(PtyProgram& program);
 // Reads until the program closes the terminal, then reaps it.
 rusage pty_wait_exit(PtyProgram& program, int timeout_ms);
 
+// The program to run, the one argument of a benchmark; exits with a usage line without it.
+std::string program_argument(int argc, char** argv);
+
 // A key as the terminal sends it, by name: a letter or digit, "Enter", "Esc" or "F9".
 std::string key_bytes(const std::string& key, bool kitty);
