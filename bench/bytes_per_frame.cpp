@@ -227,7 +227,7 @@ size_t minimum_bytes(const Picture& before, const Picture& after, TerminalState&
 // Home, clear, then every cell of the PC's screen row by row, a full colour change wherever
 // the attribute changes, and the cursor.
 size_t naive_bytes(const VideoAdapter& video) {
-    size_t total = 6;
+    size_t total = 7; // ESC [ H ESC [ 2 J
     int attribute = -1;
     for (int r = 0; r < std::min<int>(video.rows, TERMINAL_ROWS); ++r) {
         total += absolute_move_size(r, 0);
@@ -241,7 +241,7 @@ size_t naive_bytes(const VideoAdapter& video) {
     }
     if (cursor_shown(video))
         total += absolute_move_size(video.cursor_row, video.cursor_column);
-    return total + 6;
+    return total + 6; // ESC [ ? 25 h or l
 }
 
 const char* kind_name(Kind kind) {
