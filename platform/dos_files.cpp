@@ -126,7 +126,7 @@ std::string host_path(const char* dos_path) {
     std::string result;
     size_t start = 0;
     if (!path.empty() && path[0] == '/') {
-        result = "/";
+        result.push_back('/');
         start = 1;
     }
     while (start <= path.size()) {
