@@ -278,7 +278,7 @@ int main() {
 
     static Renderer renderer{};
     renderer_invalidate(renderer);
-    RenderOptions options{DEPTH, true, true};
+    RenderOptions options{DEPTH, true, true, terminal_kind(TERM_NAME, nullptr).bce};
     curses_open(TERMINAL_ROWS, TERMINAL_COLUMNS, TERM_NAME);
 
     Table table{{"#", "frame", "kind", "ours", "minimum", "ours/min", "naive", "ncurses",

@@ -16,11 +16,28 @@ bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+// Erasing in the current background colour: what their terminal types declare (tmux does it
+// though its type does not say so). GNU screen leaves it off by default and kitty asks programs
+// not to rely on it; the old xterm types without it are taken at their word.
+bool erases_in_background(std::string_view t) {
+    constexpr std::string_view WITHOUT[] = {"xterm-kitty", "xterm-color", "xterm-r6", "xterm-mono"};
+    for (std::string_view name : WITHOUT)
+        if (t == name)
+            return false;
+    constexpr std::string_view WITH[] = {"xterm", "tmux",    "linux",  "rxvt",  "alacritty",
+                                         "foot",  "wezterm", "vte",    "gnome", "konsole",
+                                         "st-",   "putty",   "mintty", "iterm", "urxvt"};
+    for (std::string_view prefix : WITH)
+        if (starts_with(t, prefix))
+            return true;
+    return t == "st";
+}
+
 } // namespace
 
 TerminalKind terminal_kind(const char* term, const char* colorterm) {
     std::string_view t = term != nullptr ? term : "";
-    TerminalKind kind{ColourDepth::ansi8, false, false};
+    TerminalKind kind{ColourDepth::ansi8, false, false, erases_in_background(t)};
     if (t == "linux" || starts_with(t, "linux-")) {
         kind.linux_console = true;
         return kind;
@@ -30,7 +47,7 @@ TerminalKind terminal_kind(const char* term, const char* colorterm) {
         "ghostty", "st-",    "konsole", "gnome", "vte",   "putty", "mintty",    "iterm"};
     for (std::string_view prefix : MODERN)
         if (starts_with(t, prefix))
-            kind = TerminalKind{ColourDepth::ansi16, false, true};
+            kind = TerminalKind{ColourDepth::ansi16, false, true, kind.bce};
     if (contains(t, "256color") || contains(t, "direct") ||
         (colorterm != nullptr && *colorterm != '\0'))
         kind.depth = ColourDepth::ansi16;

@@ -14,6 +14,7 @@ struct TerminalKind {
     ColourDepth depth;
     bool linux_console; // its own limits: no cursor styles, no keypad application mode
     bool cursor_styles; // understands DECSCUSR
+    bool bce;           // erases (EL, ECH, ED) in the current background colour
 };
 
 // term and colorterm may be null (unset).

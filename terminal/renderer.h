@@ -13,30 +13,38 @@ struct RenderOptions {
     ColourDepth depth;
     bool utf8;          // code page 437 glyphs as UTF-8; else ASCII stand-ins
     bool cursor_styles; // the terminal takes DECSCUSR shapes
+    bool bce;           // the terminal erases in the current background colour
+};
+
+// The attribute of a cell the program does not cover: a blank in the terminal's own colours.
+constexpr int16_t TERMINAL_COLOURS = -1;
+
+struct ShownCell {
+    uint8_t glyph;
+    int16_t attribute; // a PC attribute, or TERMINAL_COLOURS
 };
 
 struct Renderer {
     bool valid; // false: what the terminal shows is unknown, the next frame repaints all
-    int16_t rows;
-    int16_t columns;
     int terminal_rows;
     int terminal_columns;
-    Cell shown[MAX_TEXT_ROWS][MAX_TEXT_COLUMNS];
+    // The top left of the terminal; every cell beyond it is a blank in the terminal's colours.
+    ShownCell shown[MAX_TEXT_ROWS][MAX_TEXT_COLUMNS];
     int cursor_row; // the terminal's cursor, -1 when unknown
     int cursor_column;
-    int attribute;      // the attribute of the terminal's current colours, -1 when unknown
+    int attribute;      // the current colours: a PC attribute, TERMINAL_COLOURS, or -2 unknown
     int cursor_visible; // -1 unknown, 0 hidden, 1 shown
     int cursor_style;   // the DECSCUSR shape last sent, -1 none
     bool bell_known;
     uint32_t bell_count;
-    uint32_t mode_count;
 };
 
-// Forgets what the terminal shows: the next frame starts with a clear screen.
+// Forgets what the terminal shows: the next frame clears the screen and draws it all.
 void renderer_invalidate(Renderer& renderer);
 
 // Appends to out the bytes that make a terminal of the given size show the adapter: the part of
-// the screen that fits, at the top left, then the cursor, then the bell when it rang.
+// the screen that fits, at the top left, blanks in the terminal's own colours around it, then
+// the cursor, then the bell when it rang. A mode switch is a change of cells like any other.
 void render_frame(Renderer& renderer, const VideoAdapter& video, int terminal_rows,
                   int terminal_columns, const RenderOptions& options, std::string& out);
 

@@ -203,7 +203,8 @@ bool terminal_start() {
     if (!tty_usable())
         return false;
     host.kind = terminal_kind(std::getenv("TERM"), std::getenv("COLORTERM"));
-    host.options = RenderOptions{host.kind.depth, locale_is_utf8(), host.kind.cursor_styles};
+    host.options =
+        RenderOptions{host.kind.depth, locale_is_utf8(), host.kind.cursor_styles, host.kind.bce};
     renderer_invalidate(host.renderer);
     tty_enter_raw();
     tty_step("\x1b[?1049h", "\x1b[0m\x1b[?1049l");

@@ -31,23 +31,30 @@ TEST(Colours, DepthIsDecidedFromTermAndColorterm) {
         ColourDepth depth;
         bool linux_console;
         bool cursor_styles;
+        bool bce;
     };
     const Case cases[] = {
-        {"xterm-256color", nullptr, ColourDepth::ansi16, false, true},
-        {"tmux-256color", nullptr, ColourDepth::ansi16, false, true},
-        {"screen", nullptr, ColourDepth::ansi16, false, true},
-        {"linux", nullptr, ColourDepth::ansi8, true, false},
-        {"linux", "truecolor", ColourDepth::ansi8, true, false}, // the console's own limits
-        {"ansi", nullptr, ColourDepth::ansi8, false, false},
-        {"ansi", "truecolor", ColourDepth::ansi16, false, false},
-        {"vt100", nullptr, ColourDepth::none, false, false},
-        {"xterm-mono", nullptr, ColourDepth::none, false, true},
+        {"xterm-256color", nullptr, ColourDepth::ansi16, false, true, true},
+        {"tmux-256color", nullptr, ColourDepth::ansi16, false, true, true},
+        {"screen", nullptr, ColourDepth::ansi16, false, true, false}, // GNU screen: off
+        {"xterm-kitty", nullptr, ColourDepth::ansi16, false, true, false},
+        {"rxvt-unicode-256color", nullptr, ColourDepth::ansi16, false, true, true},
+        {"alacritty", nullptr, ColourDepth::ansi16, false, true, true},
+        {"linux", nullptr, ColourDepth::ansi8, true, false, true},
+        {"linux", "truecolor", ColourDepth::ansi8, true, false, true}, // the console's own limits
+        {"ansi", nullptr, ColourDepth::ansi8, false, false, false},
+        {"ansi", "truecolor", ColourDepth::ansi16, false, false, false},
+        {"vt100", nullptr, ColourDepth::none, false, false, false},
+        {"xterm-mono", nullptr, ColourDepth::none, false, true, false},
+        {nullptr, nullptr, ColourDepth::ansi8, false, false, false},
     };
     for (const Case& c : cases) {
         TerminalKind kind = terminal_kind(c.term, c.colorterm);
-        EXPECT_EQ(kind.depth, c.depth) << c.term;
-        EXPECT_EQ(kind.linux_console, c.linux_console) << c.term;
-        EXPECT_EQ(kind.cursor_styles, c.cursor_styles) << c.term;
+        const char* name = c.term != nullptr ? c.term : "(unset)";
+        EXPECT_EQ(kind.depth, c.depth) << name;
+        EXPECT_EQ(kind.linux_console, c.linux_console) << name;
+        EXPECT_EQ(kind.cursor_styles, c.cursor_styles) << name;
+        EXPECT_EQ(kind.bce, c.bce) << name;
     }
 }
 

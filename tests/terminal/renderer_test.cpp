@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr RenderOptions COLOUR{ColourDepth::ansi16, true, true};
+constexpr RenderOptions COLOUR{ColourDepth::ansi16, true, true, false};
+constexpr RenderOptions COLOUR_BCE{ColourDepth::ansi16, true, true, true};
 
 VideoAdapter blank_screen(int16_t rows, int16_t columns, uint8_t attribute = 0x07) {
     VideoAdapter v{};
@@ -45,11 +46,13 @@ std::string frame(Renderer& r, const VideoAdapter& v, int rows = 25, int columns
     return out;
 }
 
-// Enough of a terminal to read the renderer's output back: cursor moves, clears, colours,
-// cursor visibility and text, with the pending wrap of the last column.
+// Enough of a terminal to read the renderer's output back: cursor moves and steps, CR, erases
+// (in the current background with bce, in the terminal's own colours without), colours, cursor
+// visibility and text, with the pending wrap of the last column.
 struct ModelTerminal {
     int rows;
     int columns;
+    bool bce;
     std::vector<std::string> glyphs; // one UTF-8 glyph per cell
     std::vector<std::string> colours;
     int row = 0;
@@ -58,11 +61,12 @@ struct ModelTerminal {
     bool cursor_visible = true;
     std::string unexpected; // anything the renderer should never send
 
-    ModelTerminal(int r, int c)
-        : rows(r), columns(c), glyphs(static_cast<size_t>(r * c), " "),
+    ModelTerminal(int r, int c, bool erases_in_colour = false)
+        : rows(r), columns(c), bce(erases_in_colour), glyphs(static_cast<size_t>(r * c), " "),
           colours(static_cast<size_t>(r * c), "0") {}
 
     std::string& cell(int r, int c) { return glyphs[static_cast<size_t>(r * columns + c)]; }
+    std::string& colour(int r, int c) { return colours[static_cast<size_t>(r * columns + c)]; }
 
     void feed(const std::string& bytes) {
         for (size_t i = 0; i < bytes.size();) {
@@ -70,6 +74,9 @@ struct ModelTerminal {
             if (b == 0x1B) {
                 i = sequence(bytes, i);
             } else if (b == '\a') {
+                ++i;
+            } else if (b == '\r') {
+                column = 0;
                 ++i;
             } else if (b < 0x20 || b == 0x7F) {
                 unexpected += "control byte " + std::to_string(b) + "; ";
@@ -91,8 +98,35 @@ struct ModelTerminal {
             row = std::min(row + 1, rows - 1);
         }
         cell(row, column) = glyph;
-        colours[static_cast<size_t>(row * columns + column)] = sgr;
+        colour(row, column) = sgr;
         ++column;
+    }
+
+    // An erased cell takes only the background of the current colours, or none without bce.
+    void erase(int r, int c) {
+        cell(r, c) = " ";
+        colour(r, c) = bce ? "0" + background_field(sgr) : "0";
+    }
+
+    void erase_cells(int from, int to) { // within the cursor's row
+        if (!bce && sgr != "0")
+            unexpected += "erase in colours without bce; ";
+        for (int c = from; c < to; ++c)
+            erase(row, c);
+    }
+
+    static std::string background_field(const std::string& sgr) {
+        size_t p = 0;
+        while (p < sgr.size()) {
+            size_t q = sgr.find(';', p);
+            std::string field = sgr.substr(p, q == std::string::npos ? q : q - p);
+            if (field.size() == 2 && field[0] == '4')
+                return ";" + field;
+            if (q == std::string::npos)
+                break;
+            p = q + 1;
+        }
+        return "";
     }
 
     size_t sequence(const std::string& bytes, size_t i) {
@@ -115,20 +149,52 @@ struct ModelTerminal {
                 break;
             p = q + 1;
         }
+        int steps = std::max(n[0], 1);
+        int here = std::min(column, columns - 1); // a pending wrap stays on the last column
         switch (final) {
         case 'H':
-            row = std::max(n[0], 1) - 1;
-            column = n.size() > 1 ? std::max(n[1], 1) - 1 : 0;
+            row = std::min(std::max(n[0], 1), rows) - 1;
+            column = std::min(n.size() > 1 ? std::max(n[1], 1) : 1, columns) - 1;
+            break;
+        case 'A':
+            row = std::max(row - steps, 0);
+            column = here;
+            break;
+        case 'B':
+            row = std::min(row + steps, rows - 1);
+            column = here;
             break;
         case 'C':
-            column += std::max(n[0], 1);
+            column = std::min(here + steps, columns - 1);
+            break;
+        case 'D':
+            column = std::max(here - steps, 0);
+            break;
+        case 'K':
+            if (n[0] != 0)
+                unexpected += "EL " + params + "; ";
+            erase_cells(here, columns);
+            break;
+        case 'X':
+            erase_cells(here, std::min(here + steps, columns));
             break;
         case 'J':
-            std::fill(glyphs.begin(), glyphs.end(), " ");
-            std::fill(colours.begin(), colours.end(), "0");
+            if (n[0] == 0) {
+                erase_cells(here, columns);
+                for (int r = row + 1; r < rows; ++r)
+                    for (int c = 0; c < columns; ++c)
+                        erase(r, c);
+            } else if (n[0] == 2) {
+                erase_cells(0, 0);
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < columns; ++c)
+                        erase(r, c);
+            } else {
+                unexpected += "ED " + params + "; ";
+            }
             break;
         case 'm':
-            sgr = params;
+            sgr = params.empty() ? "0" : params;
             break;
         case 'h':
         case 'l':
@@ -143,17 +209,41 @@ struct ModelTerminal {
     }
 };
 
-// The model terminal shows the adapter's cells in the renderer's colours, where they fit.
+bool blank_glyph(uint8_t glyph) {
+    return glyph == ' ' || glyph == 0 || glyph == 255;
+}
+
+// The model terminal shows the adapter's cells in the renderer's colours where they fit (a
+// blank needs only its background), blanks in the terminal's own colours everywhere else, and
+// the cursor where the adapter has it.
 void expect_shows(ModelTerminal& t, const VideoAdapter& v, const RenderOptions& options) {
-    for (int r = 0; r < std::min<int>(t.rows, v.rows); ++r)
-        for (int c = 0; c < std::min<int>(t.columns, v.columns); ++c) {
-            std::string glyph;
-            append_glyph(glyph, v.cells[r][c].glyph, options.utf8);
+    for (int r = 0; r < t.rows; ++r)
+        for (int c = 0; c < t.columns; ++c) {
+            std::string glyph = " ";
+            std::string colour = "0";
+            bool inside = r < v.rows && c < v.columns;
+            if (inside) {
+                glyph.clear();
+                append_glyph(glyph, v.cells[r][c].glyph, options.utf8);
+                colour = sgr_parameters(v.cells[r][c].attribute, options.depth);
+            }
             ASSERT_EQ(t.cell(r, c), glyph) << "row " << r << " column " << c;
-            ASSERT_EQ(t.colours[static_cast<size_t>(r * t.columns + c)],
-                      sgr_parameters(v.cells[r][c].attribute, options.depth))
-                << "row " << r << " column " << c;
+            if (inside && blank_glyph(v.cells[r][c].glyph) && colour.find(";7") == colour.npos)
+                ASSERT_EQ(ModelTerminal::background_field(t.colour(r, c)),
+                          ModelTerminal::background_field(colour))
+                    << "row " << r << " column " << c;
+            else
+                ASSERT_EQ(t.colour(r, c), colour) << "row " << r << " column " << c;
         }
+    bool visible = (v.cursor_start & 0x20) == 0 && v.cursor_row < std::min<int>(v.rows, t.rows) &&
+                   v.cursor_column < std::min<int>(v.columns, t.columns);
+    if (visible) {
+        EXPECT_TRUE(t.cursor_visible);
+        EXPECT_EQ(t.row, v.cursor_row);
+        EXPECT_EQ(t.column, v.cursor_column);
+    } else {
+        EXPECT_FALSE(t.cursor_visible);
+    }
     EXPECT_EQ(t.unexpected, "");
 }
 
@@ -166,7 +256,7 @@ TEST(Renderer, FirstFrameClearsAndDrawsEveryCell) {
     put(v, 0, 0, "Hi", 0x07);
     put(v, 1, 2, "!", 0x1E);
     EXPECT_EQ(picture(frame(r, v)),
-              "\\e[0m\\e[H\\e[2J\\e[0;37;40mHi  \\e[2H  \\e[0;93;44m!\\e[0;37;40m \\e[?25l");
+              "\\e[m\\e[2J\\e[H\\e[0;37;40mHi  \\e[2H  \\e[0;93;44m!\\e[0;37;40m \\e[?25l");
 }
 
 TEST(Renderer, MenuToggleSendsOnlyTheChangedCells) {
@@ -191,7 +281,7 @@ TEST(Renderer, ShortGapsAreRewrittenAndColourChangesKeptFew) {
     put(v, 0, 20, "Y", 0x07); // a long gap: a forward move
     put(v, 0, 22, "Z", 0x4F); // a gap cell in the current colours: written again
     put(v, 0, 24, "W", 0x07); // a gap cell in other colours: jumped
-    EXPECT_EQ(picture(frame(r, v)), "\\e[1;3HXdX\\e[15CYv\\e[0;97;41mZ\\e[C\\e[0;37;40mW");
+    EXPECT_EQ(picture(frame(r, v)), "\\e[38DXdX\\e[15CYv\\e[0;97;41mZ\\e[C\\e[0;37;40mW");
 }
 
 TEST(Renderer, StoredControlBytesComeOutAsGlyphs) {
@@ -201,16 +291,16 @@ TEST(Renderer, StoredControlBytesComeOutAsGlyphs) {
     const uint8_t bytes[] = {0x1B, 0x07, 0x0D, 0x0A, 0x9B, 0x00, 0x7F, 0xFF, 0x08};
     for (int c = 0; c < 9; ++c)
         v.cells[0][c] = Cell{bytes[c], 0x07};
-    EXPECT_EQ(picture(frame(r, v)), "\\e[0m\\e[H\\e[2J\\e[0;37;40m←•♪◙¢ ⌂ ◘\\e[?25l");
+    EXPECT_EQ(picture(frame(r, v)), "\\e[m\\e[2J\\e[H\\e[0;37;40m←•♪◙¢ ⌂ ◘\\e[?25l");
 
     // Every byte in every colour: the terminal reads only glyphs and the renderer's own moves.
     VideoAdapter all = blank_screen(16, 16);
     for (int b = 0; b < 256; ++b)
         all.cells[b / 16][b % 16] = Cell{static_cast<uint8_t>(b), static_cast<uint8_t>(255 - b)};
-    for (RenderOptions options : {COLOUR, RenderOptions{ColourDepth::ansi8, false, false}}) {
+    for (RenderOptions options : {COLOUR, RenderOptions{ColourDepth::ansi8, false, false, true}}) {
         Renderer fresh{};
         renderer_invalidate(fresh);
-        ModelTerminal t(25, 80);
+        ModelTerminal t(25, 80, options.bce);
         std::string out = frame(fresh, all, 25, 80, options);
         t.feed(out);
         expect_shows(t, all, options);
@@ -230,15 +320,16 @@ TEST(Renderer, CursorFollowsTheAdapterShapeAndVisibility) {
     v.cursor_start = 6; // the normal shape: an underline
     v.cursor_end = 7;
     EXPECT_EQ(picture(frame(r, v)),
-              "\\e[0m\\e[H\\e[2J\\e[0;37;40m    \\e[2H    \\e[2;3H\\e[3 q\\e[?25h");
+              "\\e[m\\e[2J\\e[H\\e[0;37;40m    \\e[2H    \\e[2D\\e[3 q\\e[?25h");
     v.cursor_start = 0x26;
     EXPECT_EQ(picture(frame(r, v)), "\\e[?25l");
     v.cursor_start = 0; // a block
     EXPECT_EQ(picture(frame(r, v)), "\\e[1 q\\e[?25h");
     Renderer plain{};
     renderer_invalidate(plain);
-    EXPECT_EQ(picture(frame(plain, v, 25, 80, RenderOptions{ColourDepth::ansi8, true, false})),
-              "\\e[0m\\e[H\\e[2J\\e[0;37;40m    \\e[2H    \\e[2;3H\\e[?25h");
+    EXPECT_EQ(
+        picture(frame(plain, v, 25, 80, RenderOptions{ColourDepth::ansi8, true, false, false})),
+        "\\e[m\\e[2J\\e[H\\e[0;37;40m    \\e[2H    \\e[2D\\e[?25h");
 }
 
 TEST(Renderer, BellRingsOncePerNewCount) {
@@ -263,41 +354,189 @@ TEST(Renderer, SmallTerminalShowsWhatFitsAndResizeRepaints) {
     expect_shows(small, v, COLOUR);
 
     ModelTerminal large(60, 100);
+    large.cursor_visible = false; // the same terminal, resized
     large.feed(frame(r, v, 60, 100));
-    expect_shows(large, v, COLOUR);
-    EXPECT_EQ(large.cell(0, 80), " ");
-    EXPECT_EQ(large.cell(50, 0), " ");
+    expect_shows(large, v, COLOUR); // and blank in its own colours beyond the PC's screen
 }
 
-TEST(Renderer, ModeSwitchRepaints) {
-    Renderer r{};
-    renderer_invalidate(r);
-    VideoAdapter v = blank_screen(25, 80);
-    frame(r, v);
-    VideoAdapter narrow = blank_screen(25, 40, 0x1F);
-    narrow.mode_count = 1;
-    std::string out = frame(r, narrow);
-    EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
-    ModelTerminal t(25, 80);
-    t.feed(out);
-    expect_shows(t, narrow, COLOUR);
+TEST(Renderer, BlankRunsAreErasedOrWrittenWhicheverIsShorter) {
+    struct Case {
+        const char* name;
+        int terminal_columns;
+        bool bce;
+        std::string before; // row 0, over blanks in the same colours
+        std::string after;
+        const char* bytes;
+    };
+    const std::string letters = std::string(70, 'x');
+    const Case cases[] = {
+        {"two blanks: written", 80, true, "abcdefghij", "ab  efghij", "\\e[8D  "},
+        {"ten blanks: ECH", 80, true, "abcdefghijklmnop", "a          lmnop", "\\e[15D\\e[10X"},
+        {"blank 0 and 255 too", 80, true, "abcdefghijklmnop", "a\xff\xff\xff\xff\xff  \x01",
+         "\\e[15D       ☺\\e[K"},
+        {"the move after counts", 80, true, "abcdefgh", "a     gX", "\\e[7D     gX"},
+        {"to the last column: EL", 80, true, letters + "abcdefghij", letters, "\\e[1;71H\\e[K"},
+        {"the terminal is wider: ECH", 100, true, letters + "abcdefghij", letters,
+         "\\e[1;71H\\e[10X"},
+        {"without bce: written", 80, false, letters + "abcdefghij", letters, "\\e[1;71H          "},
+    };
+    for (const Case& c : cases) {
+        RenderOptions options{ColourDepth::ansi16, true, true, c.bce};
+        Renderer r{};
+        renderer_invalidate(r);
+        ModelTerminal t(25, c.terminal_columns, c.bce);
+        VideoAdapter v = blank_screen(25, 80, 0x17);
+        put(v, 0, 0, c.before, 0x17);
+        t.feed(frame(r, v, 25, c.terminal_columns, options));
+        VideoAdapter next = blank_screen(25, 80, 0x17);
+        put(next, 0, 0, c.after, 0x17);
+        std::string out = frame(r, next, 25, c.terminal_columns, options);
+        EXPECT_EQ(picture(out), c.bytes) << c.name;
+        t.feed(out);
+        expect_shows(t, next, options);
+    }
+}
+
+TEST(Renderer, RepaintClearsInTheCommonestColours) {
+    struct Case {
+        const char* name;
+        int terminal_rows;
+        int terminal_columns;
+        bool bce;
+        const char* clear; // how the first frame starts
+    };
+    const Case cases[] = {
+        {"the PC's blanks", 25, 80, true, "\\e[0;37;44m\\e[2J"},
+        {"a terminal larger than the screen keeps its own", 30, 100, true, "\\e[m\\e[2J"},
+        {"without bce its own", 25, 80, false, "\\e[m\\e[2J"},
+    };
+    for (const Case& c : cases) {
+        RenderOptions options{ColourDepth::ansi16, true, true, c.bce};
+        Renderer r{};
+        renderer_invalidate(r);
+        VideoAdapter v = blank_screen(25, 80, 0x17);
+        put(v, 2, 2, "Hello", 0x17);
+        put(v, 3, 2, "World", 0x70);
+        std::string out = frame(r, v, c.terminal_rows, c.terminal_columns, options);
+        EXPECT_EQ(picture(out).rfind(c.clear, 0), 0u) << c.name << ": " << picture(out);
+        ModelTerminal t(c.terminal_rows, c.terminal_columns, c.bce);
+        t.feed("\x1b[0;32;41mgarbage"); // whatever was there before
+        t.feed(out);
+        expect_shows(t, v, options);
+        if (c.bce && c.terminal_columns == 80) { // nothing but the text on the clear
+            EXPECT_EQ(picture(out),
+                      "\\e[0;37;44m\\e[2J\\e[3;3HHello\\e[4;3H\\e[0;30;47mWorld\\e[?25l");
+        }
+        if (!c.bce) { // every blank of the PC written
+            EXPECT_GT(out.size(), 2000u);
+        }
+    }
+}
+
+// A menu-like screen in one mode.
+VideoAdapter mode_screen(int16_t rows, int16_t columns, uint32_t mode_count) {
+    VideoAdapter v = blank_screen(rows, columns, 0x70);
+    put(v, 0, 2, "Settings", 0x70);
+    put(v, 3, 2, "1: Wide screen? " + std::string(columns == 80 ? "Yes" : "No"), 0x70);
+    put(v, 5, 2, "2: Tall screen? " + std::string(rows == 50 ? "Yes" : "No"), 0x70);
+    put(v, rows - 1, 0, "Press a key", 0x1F);
+    v.mode_count = mode_count;
+    return v;
+}
+
+TEST(Renderer, ModeSwitchesAreDiffedAgainstTheTerminal) {
+    struct Case {
+        const char* name;
+        int terminal_rows;
+        int16_t rows[3];
+        int16_t columns[3];
+        size_t most_bytes[3]; // for the two switches and the way back
+    };
+    const Case cases[] = {
+        {"80 to 40 columns and back", 25, {25, 25, 25}, {80, 40, 80}, {0, 200, 200}},
+        {"on a taller terminal", 50, {25, 25, 25}, {80, 40, 80}, {0, 200, 200}},
+        {"25 to 50 rows and back", 50, {25, 50, 25}, {80, 80, 80}, {0, 250, 60}},
+        {"50 rows on 25: what fits",
+         25,
+         {25, 50, 25},
+         {80, 80, 80},
+         {0, 60, 60}}, // rows 25 to 49 never shown
+    };
+    for (bool bce : {true, false}) {
+        RenderOptions options{ColourDepth::ansi16, true, true, bce};
+        for (const Case& c : cases) {
+            Renderer r{};
+            renderer_invalidate(r);
+            ModelTerminal t(c.terminal_rows, 80, bce);
+            for (int step = 0; step < 3; ++step) {
+                VideoAdapter v = mode_screen(c.rows[step], c.columns[step], step);
+                std::string out = frame(r, v, c.terminal_rows, 80, options);
+                t.feed(out);
+                expect_shows(t, v, options);
+                if (step == 0)
+                    continue;
+                EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << c.name;
+                if (bce) {
+                    EXPECT_LE(out.size(), c.most_bytes[step]) << c.name << ": " << picture(out);
+                }
+            }
+        }
+    }
 }
 
 TEST(Renderer, RandomFramesKeepTheTerminalEqualToTheAdapter) {
-    std::mt19937 random(7);
-    Renderer r{};
-    renderer_invalidate(r);
-    ModelTerminal t(25, 80);
-    VideoAdapter v = blank_screen(25, 80);
-    for (int step = 0; step < 200; ++step) {
-        int changes = static_cast<int>(random() % 40);
-        for (int i = 0; i < changes; ++i) {
-            int row = static_cast<int>(random() % 25);
-            int column = static_cast<int>(random() % 80);
-            v.cells[row][column] = Cell{static_cast<uint8_t>(random() % 256),
-                                        static_cast<uint8_t>(random() % 4 == 0 ? random() : 7)};
+    struct Size {
+        int rows;
+        int columns;
+    };
+    for (bool bce : {false, true}) {
+        RenderOptions options{ColourDepth::ansi16, true, true, bce};
+        for (Size size : {Size{25, 80}, Size{50, 80}, Size{30, 100}, Size{20, 60}}) {
+            std::mt19937 random(7);
+            Renderer r{};
+            renderer_invalidate(r);
+            ModelTerminal t(size.rows, size.columns, bce);
+            VideoAdapter v = blank_screen(25, 80);
+            auto attribute = [&random] {
+                return static_cast<uint8_t>(random() % 4 == 0 ? random() : 7);
+            };
+            for (int step = 0; step < 200; ++step) {
+                if (random() % 20 == 0) { // a mode switch clears in one colour
+                    uint8_t fill = attribute();
+                    int16_t rows = random() % 2 ? 25 : 50;
+                    int16_t columns = random() % 2 ? 40 : 80;
+                    uint32_t modes = v.mode_count + 1;
+                    v = blank_screen(rows, columns, fill);
+                    v.mode_count = modes;
+                }
+                if (random() % 50 == 0) // a stop and continue: the terminal is unknown
+                    renderer_invalidate(r);
+                int changes = static_cast<int>(random() % 40);
+                for (int i = 0; i < changes; ++i) {
+                    int row = static_cast<int>(random() % static_cast<unsigned>(v.rows));
+                    int column = static_cast<int>(random() % static_cast<unsigned>(v.columns));
+                    v.cells[row][column] = Cell{static_cast<uint8_t>(random() % 256), attribute()};
+                }
+                int runs = static_cast<int>(random() % 4);
+                for (int i = 0; i < runs; ++i) {
+                    int row = static_cast<int>(random() % static_cast<unsigned>(v.rows));
+                    int column = static_cast<int>(random() % static_cast<unsigned>(v.columns));
+                    int length = static_cast<int>(random() % 30) + 1;
+                    const uint8_t blanks[] = {' ', 0, 255};
+                    uint8_t colours = attribute();
+                    for (int c = column; c < std::min<int>(column + length, v.columns); ++c)
+                        v.cells[row][c] = Cell{blanks[random() % 3], colours};
+                }
+                v.cursor_start = random() % 3 == 0 ? 0x20 : 6;
+                v.cursor_row = static_cast<int16_t>(random() % static_cast<unsigned>(v.rows));
+                v.cursor_column = static_cast<int16_t>(random() % static_cast<unsigned>(v.columns));
+                t.feed(frame(r, v, size.rows, size.columns, options));
+                SCOPED_TRACE("bce " + std::to_string(bce) + ", " + std::to_string(size.rows) + "x" +
+                             std::to_string(size.columns) + ", step " + std::to_string(step));
+                expect_shows(t, v, options);
+                if (HasFatalFailure())
+                    return;
+            }
         }
-        t.feed(frame(r, v));
-        expect_shows(t, v, COLOUR);
     }
 }
