@@ -329,8 +329,8 @@ int main() {
          "attribute, the cursor.",
          "ncurses: " + curses_version_text() +
              " drawing the same pictures (newterm on a file, its own optimiser).",
-         "Below the minimum: a clear (ESC [ 2 J) costs less than the blanks it stands for. ncurses "
-         "also erases runs of blanks in their background colour (EL, ECH), which the minimum "
-         "does not count."});
+         "Below the minimum: erasing runs of blanks in their background colour (ED, EL, ECH) "
+         "and cursor steps from where the cursor is cost less than what the minimum counts; "
+         "kobcfg and ncurses both use them."});
     return 0;
 }

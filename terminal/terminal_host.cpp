@@ -118,7 +118,8 @@ void send_frame() {
         terminal_gone();
 }
 
-// A resize repaints; after a stop the terminal is taken again and repainted.
+// A resize repaints, even back to the same size; after a stop the terminal is taken again and
+// repainted.
 void handle_signals() {
     if (tty_continued) {
         tty_continued = 0;
@@ -126,8 +127,9 @@ void handle_signals() {
         renderer_invalidate(host.renderer);
         send_frame();
     }
-    if (tty_resized) {
+    if (tty_resized) { // the terminal may have moved the cursor or lost cells: repaint
         tty_resized = 0;
+        renderer_invalidate(host.renderer);
         send_frame();
     }
 }
