@@ -489,8 +489,12 @@ TEST(Renderer, RandomFramesKeepTheTerminalEqualToTheAdapter) {
         int rows;
         int columns;
     };
-    for (bool bce : {false, true}) {
-        RenderOptions options{ColourDepth::ansi16, true, true, bce};
+    // No colour with bce: a lit background is reverse video, which no erase gives.
+    const RenderOptions configurations[] = {{ColourDepth::ansi16, true, true, false},
+                                            {ColourDepth::ansi16, true, true, true},
+                                            {ColourDepth::none, false, false, true}};
+    for (const RenderOptions& options : configurations) {
+        bool bce = options.bce;
         for (Size size : {Size{25, 80}, Size{50, 80}, Size{30, 100}, Size{20, 60}}) {
             std::mt19937 random(7);
             Renderer r{};
@@ -531,8 +535,10 @@ TEST(Renderer, RandomFramesKeepTheTerminalEqualToTheAdapter) {
                 v.cursor_row = static_cast<int16_t>(random() % static_cast<unsigned>(v.rows));
                 v.cursor_column = static_cast<int16_t>(random() % static_cast<unsigned>(v.columns));
                 t.feed(frame(r, v, size.rows, size.columns, options));
-                SCOPED_TRACE("bce " + std::to_string(bce) + ", " + std::to_string(size.rows) + "x" +
-                             std::to_string(size.columns) + ", step " + std::to_string(step));
+                SCOPED_TRACE("bce " + std::to_string(bce) + ", depth " +
+                             std::to_string(static_cast<int>(options.depth)) + ", " +
+                             std::to_string(size.rows) + "x" + std::to_string(size.columns) +
+                             ", step " + std::to_string(step));
                 expect_shows(t, v, options);
                 if (HasFatalFailure())
                     return;
