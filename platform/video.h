@@ -35,7 +35,7 @@ struct VideoAdapter {
     uint8_t console_attribute; // used by console_clear and by scrolling
     uint8_t start_attribute;   // the console attribute at power-on, brought back by mode sets
     uint32_t bell_count;       // every BEL so far; a host rings once per new count
-    uint32_t mode_count;       // every mode switch or font load so far; a host repaints
+    uint32_t mode_count;       // every mode switch or font load so far
 };
 
 // The adapter as the host sees it.

@@ -1,6 +1,7 @@
 // The PC's character set as the terminal draws it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The glyph of every byte. Bytes 0 to 31 and 127 are pictures too, never control codes.
@@ -12,3 +13,8 @@ extern const char CP437_ASCII[257];
 int cp437_from_codepoint(char32_t codepoint);
 
 void append_utf8(std::string& out, char32_t codepoint);
+
+// Code page 437 draws 0 and 255 as blanks too.
+inline bool cp437_blank(uint8_t glyph) {
+    return glyph == ' ' || glyph == 0 || glyph == 255;
+}

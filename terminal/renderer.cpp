@@ -23,13 +23,9 @@ struct Target {
     Line cells[MAX_TEXT_ROWS];
 };
 
-// Code page 437 draws 0 and 255 as blanks too.
-bool blank(uint8_t glyph) {
-    return glyph == ' ' || glyph == 0 || glyph == 255;
-}
-
 bool same(const ShownCell& a, const ShownCell& b) {
-    return a.attribute == b.attribute && (a.glyph == b.glyph || (blank(a.glyph) && blank(b.glyph)));
+    return a.attribute == b.attribute &&
+           (a.glyph == b.glyph || (cp437_blank(a.glyph) && cp437_blank(b.glyph)));
 }
 
 // Whether an erase can make a blank in these colours: the terminal's own always (erased under
@@ -133,7 +129,8 @@ int draw_blanks(Painter& p, const Target& t, int row, int column) {
     const ShownCell& cell = line[column];
     int end = column;
     int last = column;
-    while (end < t.columns && blank(line[end].glyph) && line[end].attribute == cell.attribute) {
+    while (end < t.columns && cp437_blank(line[end].glyph) &&
+           line[end].attribute == cell.attribute) {
         if (!same(p.r.shown[row][end], line[end]))
             last = end;
         ++end;
@@ -174,7 +171,7 @@ int trailing_blanks(const Target& t, int& attribute) {
     int start = end;
     while (start > 0) {
         const ShownCell& cell = t.cells[(start - 1) / t.columns][(start - 1) % t.columns];
-        if (!blank(cell.glyph) || cell.attribute != attribute)
+        if (!cp437_blank(cell.glyph) || cell.attribute != attribute)
             break;
         --start;
     }
@@ -208,7 +205,7 @@ void draw(Painter& p, const Target& t) {
             }
             move_to(p, line, row, column);
             set_colours(p, cell.attribute);
-            if (blank(cell.glyph) && erasable(cell.attribute, p.options)) {
+            if (cp437_blank(cell.glyph) && erasable(cell.attribute, p.options)) {
                 column = draw_blanks(p, t, row, column);
             } else {
                 write_cells(p, t, row, column, column + 1);
@@ -241,7 +238,7 @@ void repaint(Painter& p, const Target& t) {
         for (int row = 0; row < t.rows; ++row)
             for (int column = 0; column < t.columns; ++column) {
                 const ShownCell& cell = t.cells[row][column];
-                if (blank(cell.glyph) && cell.attribute != TERMINAL_COLOURS &&
+                if (cp437_blank(cell.glyph) && cell.attribute != TERMINAL_COLOURS &&
                     erasable(cell.attribute, p.options))
                     ++counts[cell.attribute];
             }

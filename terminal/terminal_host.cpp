@@ -16,6 +16,7 @@
 #include "platform/bios_keyboard.h"
 #include "platform/host.h"
 #include "platform/video.h"
+#include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
 #include "terminal/locale_check.h"
 #include "terminal/renderer.h"
@@ -164,7 +165,7 @@ void take_keyboard() {
 }
 
 bool blank_cell(const Cell& cell) {
-    return cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 255;
+    return cp437_blank(cell.glyph);
 }
 
 // After the alternate screen is left: the last picture's rows up to the last one that is not
