@@ -11,6 +11,17 @@ bool is_separator(char c) {
     return c == ' ' || c == ',' || c == ';';
 }
 
+// Steps over separators to the next item of a list (of extensions or of PATH entries) and gives
+// its length; false at the end of the list.
+bool next_item(const char*& item, size_t& length) {
+    while (is_separator(*item))
+        ++item;
+    length = 0;
+    while (item[length] != '\0' && !is_separator(item[length]))
+        ++length;
+    return length > 0;
+}
+
 // The position of the dot that begins the extension of the last component, or -1.
 int extension_dot(const char* path) {
     for (int i = static_cast<int>(std::strlen(path)) - 1; i >= 0; --i) {
@@ -53,14 +64,8 @@ int16_t find_with_extensions(PathBuffer& candidate, const char* extensions) {
         return file_exists(candidate);
     const size_t length = std::strlen(candidate);
     const char* item = extensions;
-    for (;;) {
-        while (is_separator(*item))
-            ++item;
-        if (*item == '\0')
-            return 0;
-        size_t item_length = 0;
-        while (item[item_length] != '\0' && !is_separator(item[item_length]))
-            ++item_length;
+    size_t item_length;
+    for (; next_item(item, item_length); item += item_length) {
         if (length + 1 + item_length < PATH_BUFFER_SIZE) {
             candidate[length] = '.';
             std::memcpy(candidate + length + 1, item, item_length);
@@ -69,8 +74,8 @@ int16_t find_with_extensions(PathBuffer& candidate, const char* extensions) {
                 return -1;
             cut_extension(candidate);
         }
-        item += item_length;
     }
+    return 0;
 }
 
 int16_t find_file_on_path(PathBuffer& result, const char* name, const char* extensions) {
@@ -85,14 +90,8 @@ int16_t find_file_on_path(PathBuffer& result, const char* name, const char* exte
     const char* entry = dos_getenv("PATH");
     if (entry == nullptr)
         return 0;
-    for (;;) {
-        while (is_separator(*entry))
-            ++entry;
-        if (*entry == '\0')
-            return 0;
-        size_t length = 0;
-        while (entry[length] != '\0' && !is_separator(entry[length]))
-            ++length;
+    size_t length;
+    for (; next_item(entry, length); entry += length) {
         const bool needs_backslash = entry[length - 1] != '\\';
         if (length + needs_backslash + name_length < PATH_BUFFER_SIZE) {
             std::memcpy(result, entry, length);
@@ -102,6 +101,6 @@ int16_t find_file_on_path(PathBuffer& result, const char* name, const char* exte
             if (find_with_extensions(result, extensions))
                 return -1;
         }
-        entry += length;
     }
+    return 0;
 }
