@@ -1,5 +1,6 @@
 // The US PC keyboard: the BIOS key word that typing each printable ASCII character gives
-// (scan code of its key in the high byte, the character in the low byte), for 32 to 126.
+// (scan code of its key in the high byte, the character in the low byte), for 32 to 126. Tests
+// type text with it, and check the terminal's own key table against it.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 
 #include "platform/bios_keyboard.h"
 #include "platform/host.h"
-#include "platform/pc_keyboard_layout.h"
 #include "program/errors.h"
+#include "support/pc_keyboard_layout.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc_keyboard_layout.h"
+#include "support/pc_keyboard_layout.h"
 #include "terminal/key_decoder.h"
 
 namespace {
