@@ -1,8 +1,16 @@
-# The two set-up commands: `make run` builds and starts kobcfg, `make test` builds and runs every test.
+# `make run` builds and starts kobcfg, `make test` sets itself up, builds and runs every test and
+# check, `make install` / `make uninstall` put the program and its manual page in place.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
+ARGS ?=
+# Compiler:build type pairs that `make test` builds with warnings as errors.
+BUILD_CHECKS ?= g++:Release clang++:Release
+ALL_BUILD_CHECKS = $(foreach cxx,g++ clang++,$(foreach type,Debug Release RelWithDebInfo MinSizeRel,$(cxx):$(type)))
 
-.PHONY: all build run test test-plain test-sanitize fuzz fuzz-smoke bench format clean
+.PHONY: all build program run test test-setup test-plain test-sanitize test-terminals check-builds \
+	check-all-builds check-install install uninstall fuzz fuzz-smoke bench format clean
 
 all: build
 
@@ -10,23 +18,80 @@ build:
 	cmake -S . -B build $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
-run: build
-	./build/kobcfg
+# The program alone: no GoogleTest needed.
+program:
+	cmake -S . -B build $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS) --target kobcfg
 
-# The suite twice: as built for users, then under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: fuzz-smoke test-plain test-sanitize
+# Starts kobcfg in build/run/, so that the KOB.CFG a save creates stays out of the checkout.
+# ARGS passes options or a FILE (relative to build/run/).
+run: program
+	@mkdir -p build/run
+	@echo "== kobcfg in build/run/ (a new KOB.CFG is saved there)"
+	cd build/run && ../kobcfg $(ARGS)
 
-test-plain: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+install: program
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# Removes what `make install` with the same PREFIX and DESTDIR puts in place (folders stay).
+uninstall: program
+	@stage=$$(mktemp -d) && trap 'rm -rf "$$stage"' EXIT && \
+	DESTDIR="$$stage" cmake --install build --prefix "$(PREFIX)" > /dev/null && \
+	(cd "$$stage" && find . \( -type f -o -type l \) -print) | while read -r file; do \
+	  echo "rm -f $(DESTDIR)/$${file#./}"; rm -f "$(DESTDIR)/$${file#./}"; \
+	done
+
+# Everything, with warnings as errors: the set-up, the fuzz smoke run, the suite as built for
+# users and under AddressSanitizer and UBSan, other compilers and build types, the install.
+test:
+	@bash tests/need.sh
+	$(MAKE) --no-print-directory fuzz-smoke
+	$(MAKE) --no-print-directory test-plain
+	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory check-builds
+	$(MAKE) --no-print-directory check-install
+
+# Installs what `make test` needs (as root), or says how.
+test-setup:
+	@bash tests/need.sh
+
+test-plain:
+	cmake -S . -B build -DKOBCFG_WERROR=ON -DKOBCFG_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOBCFG_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOBCFG_SANITIZE=ON -DKOBCFG_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# Builds everything (tests included) with each compiler:type of BUILD_CHECKS, warnings as errors.
+check-builds:
+	@set -e; mkdir -p build-check; for check in $(BUILD_CHECKS); do \
+	  cxx=$${check%%:*}; type=$${check#*:}; dir=build-check/$$cxx-$$type; \
+	  echo "== $$cxx $$type, warnings as errors"; \
+	  if ! { CXX=$$cxx cmake -S . -B $$dir -DCMAKE_BUILD_TYPE=$$type -DKOBCFG_WERROR=ON \
+	           -DKOBCFG_TESTS=ON $(CMAKE_FLAGS) && cmake --build $$dir -j $(JOBS); } > $$dir.log 2>&1; \
+	  then grep -E -A5 'error|warning' $$dir.log | head -n 60; exit 1; fi; \
+	done
+
+# Every build type with both compilers.
+check-all-builds:
+	$(MAKE) --no-print-directory check-builds BUILD_CHECKS="$(ALL_BUILD_CHECKS)"
+
+# `make install` and `make uninstall` into a temporary DESTDIR.
+check-install:
+	bash tests/install_check.sh
+
+# The program in real terminal emulators under Xvfb (tests/emulators/); never part of `make test`.
+# Installs the emulators, Xvfb, xdotool and ImageMagick when missing. EMU_ONLY="xterm kitty"
+# narrows the emulators, EMU_KEEP=DIR keeps a screenshot of each failure.
+test-terminals: build
+	bash tests/emulators/run.sh build/kobcfg
 
 # libFuzzer targets need clang.
 fuzz:
-	CXX=clang++ cmake -S . -B build-fuzz -DKOBCFG_FUZZ=ON -DKOBCFG_TESTS=OFF
+	CXX=clang++ cmake -S . -B build-fuzz -DKOBCFG_FUZZ=ON -DKOBCFG_TESTS=OFF -DKOBCFG_WERROR=ON
 	cmake --build build-fuzz -j $(JOBS)
 
 # A short run of every fuzz target; part of `make test`.
@@ -58,4 +123,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench
+	rm -rf build build-sanitize build-fuzz build-bench build-check

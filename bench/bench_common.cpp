@@ -1,5 +1,8 @@
 #include "bench/bench_common.h"
 
+#include <fstream>
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -109,4 +112,19 @@ std::uintmax_t write_config_file(const std::filesystem::path& folder, int bindin
     if (result != 0)
         throw std::runtime_error("save_config failed with error " + std::to_string(result));
     return std::filesystem::file_size(folder / "KOB.CFG");
+}
+
+void print_machine() {
+    std::string model = "unknown";
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);)
+        if (line.starts_with("model name")) {
+            model = line.substr(line.find(':') + 2);
+            break;
+        }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    std::printf("\n### Machine\n\n%ld CPUs online (%s); this run on %d of them.\n",
+                sysconf(_SC_NPROCESSORS_ONLN), model.c_str(), allowed);
 }

@@ -15,6 +15,9 @@ struct Table {
 void print_table(const std::string& title, const Table& table,
                  const std::vector<std::string>& notes = {});
 
+// The machine the run is on: CPUs online, the CPU model, the CPUs this process may run on.
+void print_machine();
+
 // p from 0 to 100, nearest rank; 0 for no values.
 double percentile(std::vector<double> values, double p);
 std::string fixed(double value, int decimals);

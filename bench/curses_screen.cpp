@@ -1,8 +1,10 @@
 #include "bench/curses_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <ncursesw/curses.h>
@@ -19,17 +21,15 @@ struct Curses {
 
 Curses curses{};
 
-constexpr int PC_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+int pc_colours[16];
 
 // One pair per PC attribute, made when first used.
-short colour_pair(int attribute) {
+int colour_pair(int attribute) {
     if (attribute < 0)
         return 0;
     int pair = (attribute & 0x7F) + 1;
-    int foreground = PC_TO_ANSI[attribute & 7] + ((attribute & 8) != 0 ? 8 : 0);
-    init_pair(static_cast<short>(pair), static_cast<short>(foreground),
-              static_cast<short>(PC_TO_ANSI[(attribute >> 4) & 7]));
-    return static_cast<short>(pair);
+    init_extended_pair(pair, pc_colours[attribute & 0x0F], pc_colours[(attribute >> 4) & 7]);
+    return pair;
 }
 
 long output_size() {
@@ -39,9 +39,19 @@ long output_size() {
     return info.st_size;
 }
 
+std::string output_since(long start) {
+    long end = output_size();
+    std::string bytes(static_cast<size_t>(end - start), '\0');
+    if (pread(fileno(curses.output), bytes.data(), bytes.size(), start) !=
+        static_cast<ssize_t>(bytes.size()))
+        bytes.clear();
+    return bytes;
+}
+
 } // namespace
 
-void curses_open(int rows, int columns, const char* term) {
+void curses_open(int rows, int columns, const char* term, const int (&colours)[16]) {
+    std::copy(colours, colours + 16, pc_colours);
     setenv("LINES", std::to_string(rows).c_str(), 1);
     setenv("COLUMNS", std::to_string(columns).c_str(), 1);
     curses = Curses{std::tmpfile(), std::fopen("/dev/null", "r"), nullptr, rows, columns};
@@ -51,11 +61,13 @@ void curses_open(int rows, int columns, const char* term) {
         std::exit(1);
     }
     start_color();
+    use_default_colors();
     leaveok(stdscr, FALSE);
+    wrefresh(stdscr); // the set-up: not part of any frame
 }
 
-size_t curses_draw(const CursesCell* cells, bool cursor_visible, int cursor_row, int cursor_column,
-                   bool bell) {
+std::string curses_draw(const CursesCell* cells, bool cursor_visible, int cursor_row,
+                        int cursor_column, bool bell) {
     long before = output_size();
     std::vector<cchar_t> row(static_cast<size_t>(curses.columns));
     for (int r = 0; r < curses.rows; ++r) {
@@ -63,18 +75,19 @@ size_t curses_draw(const CursesCell* cells, bool cursor_visible, int cursor_row,
             const CursesCell& cell = cells[r * curses.columns + c];
             wchar_t text[2] = {static_cast<wchar_t>(cell.glyph), 0};
             attr_t blink = cell.attribute >= 0 && (cell.attribute & 0x80) != 0 ? A_BLINK : 0;
-            setcchar(&row[static_cast<size_t>(c)], text, blink, colour_pair(cell.attribute),
-                     nullptr);
+            int pair = colour_pair(cell.attribute);
+            setcchar(&row[static_cast<size_t>(c)], text, blink, 0, &pair);
         }
         mvwadd_wchnstr(stdscr, r, 0, row.data(), curses.columns);
     }
     curs_set(cursor_visible ? 1 : 0);
+    leaveok(stdscr, cursor_visible ? FALSE : TRUE); // a hidden cursor stays where drawing left it
     if (cursor_visible)
         wmove(stdscr, cursor_row, cursor_column);
     wrefresh(stdscr);
     if (bell)
         beep();
-    return static_cast<size_t>(output_size() - before);
+    return output_since(before);
 }
 
 void curses_close() {

@@ -13,11 +13,16 @@ struct CursesCell {
     bool operator==(const CursesCell&) const = default;
 };
 
-// Starts ncurses for a terminal of that size and type; exits when ncurses does not know it.
-void curses_open(int rows, int columns, const char* term);
-// Draws rows x columns cells (row after row), places or hides the cursor, rings the bell when
-// asked, and returns the bytes that ncurses sent for it.
-size_t curses_draw(const CursesCell* cells, bool cursor_visible, int cursor_row, int cursor_column,
-                   bool bell);
+// Starts ncurses for a terminal of that size and type, at its best fair settings: the terminal's
+// own colours for cells in them (use_default_colors), and its set-up and first clear sent before
+// the first frame and not counted. Exits when ncurses does not know the terminal.
+// colours: ncurses' colour number for each of the PC's sixteen colours (the same colours the
+// program draws: 256-colour entries or 24-bit values where the type has them).
+void curses_open(int rows, int columns, const char* term, const int (&colours)[16]);
+// Draws rows x columns cells (row after row), places the cursor or hides it and leaves it where
+// drawing left it, as kobcfg does, rings the bell when asked, and returns the bytes that ncurses
+// sent for it.
+std::string curses_draw(const CursesCell* cells, bool cursor_visible, int cursor_row,
+                        int cursor_column, bool bell);
 void curses_close();
 std::string curses_version_text();

@@ -1,9 +1,18 @@
 // Key to frame: the real program on a pseudo-terminal, a key written, the time until the frame
 // that answers it has arrived whole, and the program's own CPU time per key. Legacy terminal
-// and kitty keyboard protocol side by side, in the same run.
+// and kitty keyboard protocol side by side; keys back to back (hot caches) and at typing pace
+// (15 to 100 ms apart), the latter next to a static C program that answers each key with the same
+// frame (key_floor.c): the floor. Then the system calls of each key, as strace sees them.
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/bench_common.h"
@@ -14,17 +23,29 @@ namespace {
 constexpr int QUIET_MS = 150; // no byte this long: the frame was whole
 constexpr int FRAME_TIMEOUT_MS = 2000;
 
+constexpr int TYPING_MIN_MS = 15;
+constexpr int TYPING_MAX_MS = 100;
+constexpr double FLOOR_GOAL = 2.0; // CPU per key at typing pace within this of the floor's
+
 struct Measure {
     const char* name;
     std::vector<std::string> cycle; // keys that bring the menu back to where it was
     std::vector<bool> timed;        // which keys of the cycle are measured
     int cycles_legacy;
-    int cycles_kitty;
+    int cycles_kitty; // 0: not measured with the kitty protocol
+    bool typing;      // at typing pace, next to the floor
 };
+
+// A terminal with the kitty protocol is kitty: no back-colour erase, 24-bit colour.
+const char* term(bool kitty) {
+    return kitty ? "xterm-kitty" : "xterm-256color";
+}
 
 struct Result {
     std::vector<double> latency_us;
     std::vector<double> cpu_us;
+    std::vector<double> floor_latency_us;
+    std::vector<double> floor_cpu_us;
     size_t frame_bytes;
 };
 
@@ -40,10 +61,12 @@ double timed_key(PtyProgram& program, const std::string& bytes, const std::strin
     return program.last_read_us - sent;
 }
 
-Result run(const std::string& kobcfg, const Measure& measure, bool kitty) {
+Result run(const std::string& kobcfg, const std::string& floor_program, const Measure& measure,
+           bool kitty) {
     ScratchFolder folder;
     write_config_file(folder.path(), 56);
-    PtyProgram program = pty_start(PtyLaunch{kobcfg, folder.path(), kitty, 25, 80, {}});
+    PtyProgram program =
+        pty_start(PtyLaunch{kobcfg, folder.path(), kitty, 25, 80, {}, term(kitty), "", {}});
     pty_read_quiet(program, 300); // set-up and the first menu
 
     // Two passes learn every frame of the cycle; the first may carry what is sent only once,
@@ -62,13 +85,24 @@ Result run(const std::string& kobcfg, const Measure& measure, bool kitty) {
                 throw std::runtime_error("no frame came for the key " + measure.cycle[k]);
         }
     }
+    std::optional<PtyProgram> floor;
+    if (measure.typing) {
+        floor = pty_start(
+            PtyLaunch{floor_program, folder.path(), kitty, 25, 80, {}, term(kitty), "", frames});
+        pty_read_quiet(*floor, 100);
+    }
 
-    Result result{{}, {}, 0};
+    Result result{{}, {}, {}, {}, 0};
+    std::mt19937 random(14);
+    std::uniform_int_distribution<int> pause_ms(TYPING_MIN_MS, TYPING_MAX_MS);
     int cycles = kitty ? measure.cycles_kitty : measure.cycles_legacy;
     double cpu_before = pty_cpu_us(program);
+    double floor_cpu_before = floor ? pty_cpu_us(*floor) : 0;
     size_t last_timed = 0;
     for (int c = 0; c < cycles; ++c) {
         for (size_t k = 0; k < keys.size(); ++k) {
+            if (measure.typing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
             double latency = timed_key(program, keys[k], frames[k]);
             double cpu_now = pty_cpu_us(program);
             if (measure.timed[k]) {
@@ -77,48 +111,153 @@ Result run(const std::string& kobcfg, const Measure& measure, bool kitty) {
                 last_timed = k;
             }
             cpu_before = cpu_now;
+            if (floor) {
+                double floor_latency = timed_key(*floor, keys[k], frames[k]);
+                double floor_cpu = pty_cpu_us(*floor);
+                if (measure.timed[k]) {
+                    result.floor_latency_us.push_back(floor_latency);
+                    result.floor_cpu_us.push_back(floor_cpu - floor_cpu_before);
+                }
+                floor_cpu_before = floor_cpu;
+            }
         }
     }
     result.frame_bytes = frames[last_timed].size();
     pty_stop(program);
+    if (floor)
+        pty_stop(*floor);
     return result;
+}
+
+// The system calls of each key: the program under strace, toggles typed 20 ms apart, the log cut
+// at every read of the terminal. Waits are ppoll, poll and select; writes to the terminal count
+// as writes; anything else is counted apart.
+void syscall_table(const std::string& kobcfg) {
+    constexpr const char* STRACE = "/usr/bin/strace";
+    if (access(STRACE, X_OK) != 0) {
+        std::printf("\nstrace not found at %s: no system call table.\n", STRACE);
+        return;
+    }
+    Table table{{"terminal", "keys", "reads", "writes", "waits", "other", "goal"}, {}};
+    for (bool kitty : {false, true}) {
+        ScratchFolder folder;
+        write_config_file(folder.path(), 56);
+        std::string log = (folder.path() / "strace.log").string();
+        PtyProgram program = pty_start(PtyLaunch{
+            kobcfg, folder.path(), kitty, 25, 80, {STRACE, "-qq", "-o", log}, term(kitty), "", {}});
+        pty_read_quiet(program, 500);
+        const int KEYS = 60;
+        const char* cycle[] = {"a", "c", "d"};
+        for (int i = 0; i < KEYS; ++i) {
+            pty_write(program, key_bytes(cycle[i % 3], kitty));
+            pty_read_quiet(program, 20);
+        }
+        pty_stop(program);
+
+        // Each key from its read to the next one; the first key and the last (the stop) left out.
+        std::ifstream in(log);
+        std::vector<std::map<std::string, int>> per_key;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("read(0,"))
+                per_key.emplace_back();
+            if (per_key.empty())
+                continue;
+            std::string name = line.substr(0, line.find('('));
+            std::string kind =
+                name == "read"                        ? "reads"
+                : name == "write" || name == "writev" ? "writes"
+                : name == "ppoll" || name == "poll" || name == "pselect6" || name == "select"
+                    ? "waits"
+                    : "other";
+            if (line.starts_with("---") || line.starts_with("+++"))
+                continue;
+            ++per_key.back()[kind];
+        }
+        std::map<std::string, std::vector<double>> counts;
+        for (size_t k = 1; k + 1 < per_key.size(); ++k)
+            for (const char* kind : {"reads", "writes", "waits", "other"})
+                counts[kind].push_back(per_key[k][kind]);
+        auto most = [&counts](const char* kind) { return percentile(counts[kind], 100); };
+        bool met =
+            most("reads") <= 1 && most("writes") <= 1 && most("waits") <= 1 && most("other") == 0;
+        table.rows.push_back({kitty ? "kitty protocol" : "legacy",
+                              std::to_string(counts["reads"].size()), fixed(most("reads"), 0),
+                              fixed(most("writes"), 0), fixed(most("waits"), 0),
+                              fixed(most("other"), 0), met ? "ok" : "MISSED"});
+    }
+    print_table("System calls per key (the most of any key)", table,
+                {"build-bench/kobcfg under strace on a pseudo-terminal, the menu toggles a, c, d "
+                 "typed 20 ms apart; every key from its read of the terminal to the next. Goal: "
+                 "one read, one write, one wait, nothing else."});
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string kobcfg = program_argument(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s path/to/kobcfg path/to/key_floor\n", argv[0]);
+        return 2;
+    }
+    std::string kobcfg = argv[1];
     const Measure measures[] = {
-        {"menu toggles a, c, d", {"a", "c", "d", "a", "c", "d"}, {1, 1, 1, 1, 1, 1}, 200, 200},
-        {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 1000, 1000},
-        {"remap dialog returns (Enter)", {"F9", "Enter"}, {0, 1}, 1000, 1000},
-        {"lone Esc (leaves the dialog)", {"F9", "Esc"}, {0, 1}, 200, 1000},
+        {"menu toggles a, c, d",
+         {"a", "c", "d", "a", "c", "d"},
+         {1, 1, 1, 1, 1, 1},
+         200,
+         200,
+         false},
+        {"menu toggles a, c, d", {"a", "c", "d", "a", "c", "d"}, {1, 1, 1, 1, 1, 1}, 40, 20, true},
+        {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 1000, 1000, false},
+        {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 60, 0, true},
+        {"remap dialog returns (Enter)", {"F9", "Enter"}, {0, 1}, 1000, 1000, false},
+        {"lone Esc (leaves the dialog)", {"F9", "Esc"}, {0, 1}, 200, 1000, false},
     };
-    Table table{{"terminal", "key", "keys", "frame bytes", "median us", "p99 us", "CPU median us",
-                 "CPU p99 us", "goal"},
+    Table table{{"terminal", "key", "pace", "keys", "frame bytes", "median us", "p99 us",
+                 "CPU median us", "CPU p99 us", "floor median us", "floor CPU median us",
+                 "CPU/floor", "goal"},
                 {}};
     for (bool kitty : {false, true}) {
         for (const Measure& measure : measures) {
-            Result r = run(kobcfg, measure, kitty);
-            double median = percentile(r.latency_us, 50);
+            if ((kitty ? measure.cycles_kitty : measure.cycles_legacy) == 0)
+                continue;
+            Result r = run(kobcfg, argv[2], measure, kitty);
             double cpu_median = percentile(r.cpu_us, 50);
+            double floor_cpu = percentile(r.floor_cpu_us, 50);
             bool esc = std::string(measure.name).starts_with("lone Esc");
             std::string goal = cpu_median < 1000 ? "ok" : "MISSED: CPU above 1 ms";
             if (esc && !kitty && percentile(r.latency_us, 99) > 50000)
                 goal = "MISSED: Esc above 50 ms";
-            table.rows.push_back({kitty ? "kitty protocol" : "legacy", measure.name,
-                                  std::to_string(r.latency_us.size()),
-                                  std::to_string(r.frame_bytes), fixed(median, 0),
-                                  fixed(percentile(r.latency_us, 99), 0), fixed(cpu_median, 0),
-                                  fixed(percentile(r.cpu_us, 99), 0), goal});
+            bool toggle = std::string(measure.name).starts_with("menu toggles");
+            if (measure.typing && toggle && cpu_median > FLOOR_GOAL * floor_cpu)
+                goal = "MISSED: CPU above " + fixed(FLOOR_GOAL, 0) + "x the floor";
+            else if (measure.typing && toggle)
+                goal = "ok (within " + fixed(FLOOR_GOAL, 0) + "x the floor)";
+            bool typed = measure.typing;
+            table.rows.push_back(
+                {kitty ? "kitty protocol" : "legacy", measure.name,
+                 typed ? "typing" : "back to back", std::to_string(r.latency_us.size()),
+                 std::to_string(r.frame_bytes), fixed(percentile(r.latency_us, 50), 0),
+                 fixed(percentile(r.latency_us, 99), 0), fixed(cpu_median, 0),
+                 fixed(percentile(r.cpu_us, 99), 0),
+                 typed ? fixed(percentile(r.floor_latency_us, 50), 0) : "-",
+                 typed ? fixed(floor_cpu, 0) : "-", typed ? ratio(cpu_median, floor_cpu) : "-",
+                 goal});
         }
     }
     print_table("Key to frame", table,
-                {"build-bench/kobcfg on a pseudo-terminal of 80x25 (TERM=xterm-256color), the "
-                 "defaults in KOB.CFG. Time: from writing the key to reading the last byte of "
+                {"build-bench/kobcfg on a pseudo-terminal of 80x25, the defaults in KOB.CFG; "
+                 "legacy: TERM=xterm-256color answered as xterm 379 answers, kitty protocol: "
+                 "TERM=xterm-kitty (no back-colour erase, 24-bit colour) answered as kitty does. "
+                 "Time: from writing the key to reading the last byte of "
                  "the frame that answers it. CPU: the program's own, per key.",
+                 "back to back: the next key as soon as the frame is whole; typing: 15 to 100 ms "
+                 "between keys (caches and the CPU cool down as they do for a person typing).",
+                 "floor: bench/key_floor.c, linked static, answering each key with the same frame "
+                 "(one wait, one read, one write), typed alternately with kobcfg in the same run. "
+                 "Goal: a toggle at typing pace within 2x the floor's CPU, every key under 1 ms.",
                  "legacy: answers the query as xterm does (no kitty protocol), so a lone ESC waits "
                  "for the decoder's timeout; kitty protocol: every key arrives as an escape code "
                  "and Esc needs no wait."});
+    syscall_table(kobcfg);
     return 0;
 }

@@ -13,9 +13,13 @@
 
 namespace {
 
-constexpr char QUERY[] = "\x1b[?u\x1b[c";
-constexpr char LEGACY_REPLY[] = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"; // as xterm answers
-constexpr char KITTY_REPLY[] = "\x1b[?0u\x1b[?62;c";
+// The program's question ends with the device attributes request, which every terminal answers.
+constexpr char QUERY_START[] = "\x1b[?u";
+constexpr char QUERY_END[] = "\x1b[c";
+// As xterm 379 answers: no kitty flags; what it is, its modifyOtherKeys mode, its attributes.
+constexpr char LEGACY_REPLY[] = "\x1b[>41;379;0c\x1b[>4;0m\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+// As kitty 0.26 answers: its flags, a VT220 with its version, its attributes.
+constexpr char KITTY_REPLY[] = "\x1b[?0u\x1b[>1;4000;26c\x1b[?62;c";
 
 // One read with a timeout; false when nothing came in time or the program has gone.
 bool read_some(PtyProgram& program, int timeout_ms) {
@@ -29,8 +33,10 @@ bool read_some(PtyProgram& program, int timeout_ms) {
         return false; // EIO: the program closed its terminal
     program.last_read_us = now_us();
     program.output.append(bytes, static_cast<size_t>(n));
-    if (!program.answered && program.output.find(QUERY) != std::string::npos) {
+    size_t asked = program.answered ? std::string::npos : program.output.find(QUERY_START);
+    if (asked != std::string::npos && program.output.find(QUERY_END, asked) != std::string::npos) {
         program.answered = true;
+        program.answered_at = program.output.size();
         pty_write(program, program.kitty ? KITTY_REPLY : LEGACY_REPLY);
     }
     return true;
@@ -48,16 +54,18 @@ PtyProgram pty_start(const PtyLaunch& launch) {
     std::filesystem::create_directories(launch.folder / "bin");
     std::vector<std::string> words = launch.wrapper;
     words.push_back(std::filesystem::absolute(launch.program).string());
+    words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     std::string folder = launch.folder.string();
-    std::string env_path = "PATH=" + (launch.folder / "bin").string();
+    std::string env_path =
+        "PATH=" + (launch.path.empty() ? (launch.folder / "bin").string() : launch.path);
     std::string env_home = "HOME=" + folder;
-    std::vector<char*> envp{const_cast<char*>("TERM=xterm-256color"),
-                            const_cast<char*>("LANG=C.UTF-8"), env_path.data(), env_home.data(),
-                            nullptr};
+    std::string env_term = "TERM=" + launch.term;
+    std::vector<char*> envp{env_term.data(), const_cast<char*>("LANG=C.UTF-8"), env_path.data(),
+                            env_home.data(), nullptr};
 
     winsize size{};
     size.ws_row = static_cast<unsigned short>(launch.rows);

@@ -11,12 +11,18 @@
 
 struct PtyLaunch {
     std::string program;
-    std::filesystem::path folder; // the current directory; PATH is its empty "bin" folder
+    std::filesystem::path folder; // the current directory
     bool kitty;                   // answer the query as a terminal with the kitty protocol
     int rows;
     int columns;
     std::vector<std::string> wrapper; // a command the program runs under, e.g. strace
+    std::string term = "xterm-256color";
+    std::string path = "";              // PATH; empty: the folder's own empty "bin" folder
+    std::vector<std::string> arguments; // after the program
 };
+
+// The PATH of a Debian system as root has it: six folders, /sbin and /bin links to /usr's.
+constexpr const char* SYSTEM_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 struct PtyProgram {
     pid_t pid;
@@ -25,13 +31,14 @@ struct PtyProgram {
     bool answered;      // the query has had its reply
     std::string output; // everything the program wrote so far
     double last_read_us;
+    size_t answered_at; // the output's size when the query was answered
 };
 
 // Monotonic microseconds.
 double now_us();
 
-// Forks the program on a fresh pseudo-terminal in a clean environment: TERM=xterm-256color,
-// LANG=C.UTF-8, HOME the folder.
+// Forks the program on a fresh pseudo-terminal in a clean environment: TERM and PATH as the
+// launch says, LANG=C.UTF-8, HOME the folder.
 PtyProgram pty_start(const PtyLaunch& launch);
 // Reads until the output holds total bytes; false on timeout or when the program ended first.
 bool pty_read_until(PtyProgram& program, size_t total, int timeout_ms);

@@ -1,8 +1,8 @@
-// Start-up: from fork and exec of the real program on a pseudo-terminal to the first complete
-// frame, its CPU time, and its peak resident memory, with no KOB.CFG, a valid one and one of
-// 512 bindings, side by side.
+// Start-up: from fork and exec of the real program on a pseudo-terminal to its first complete
+// frame, its CPU time and its peak resident memory, next to a static C program that writes the
+// very same bytes (first_frame.c): the floor that any program on this machine pays. PATH as a
+// system has it, with KOB.CFG in the current folder, found at the end of PATH, or nowhere.
 #include <cstdio>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,46 +12,81 @@
 
 namespace {
 
-constexpr int RUNS = 200;
+constexpr int RUNS = 150;
 constexpr int QUIET_MS = 300;
+constexpr double GOAL_RATIO = 1.5;
+constexpr long GOAL_RSS_KIB = 1536;
+
+enum class Where { nowhere, current_folder, end_of_path };
 
 struct Case {
     const char* name;
-    std::optional<int> bindings; // none: no KOB.CFG
+    Where where;
+    int bindings;
+    bool system_path; // else PATH is one empty folder
+};
+
+struct Timing {
+    std::vector<double> wall_ms;
+    std::vector<double> cpu_ms;
+    long peak_kib = 0;
 };
 
 struct Result {
-    std::uintmax_t file_bytes;
-    size_t output_bytes;
-    std::vector<double> wall_ms;
-    std::vector<double> cpu_ms;
-    long peak_kib;
+    size_t output_bytes = 0;
+    Timing ours;
+    Timing floor;
 };
 
-Result run(const std::string& kobcfg, const Case& c) {
-    ScratchFolder folder;
-    Result result{0, 0, {}, {}, 0};
-    if (c.bindings)
-        result.file_bytes = write_config_file(folder.path(), *c.bindings);
-    PtyLaunch launch{kobcfg, folder.path(), false, 25, 80, {}};
+// One start: the time to the last byte of the first frame, the CPU time to it, and the peak RSS.
+void time_start(const PtyLaunch& launch, const std::string& expected, Timing& timing) {
+    double start = now_us();
+    PtyProgram program = pty_start(launch);
+    if (!pty_read_until(program, expected.size(), 5000) ||
+        program.output.compare(0, expected.size(), expected) != 0)
+        throw std::runtime_error("the first frame differed from the one learnt");
+    timing.wall_ms.push_back((program.last_read_us - start) / 1000.0);
+    timing.cpu_ms.push_back(pty_cpu_us(program) / 1000.0);
+    rusage usage = pty_stop(program);
+    timing.peak_kib = std::max(timing.peak_kib, usage.ru_maxrss);
+}
 
-    // A first run learns everything the program sends up to the first frame.
+Result run(const std::string& kobcfg, const std::string& floor_program, const Case& c,
+           const std::string& term) {
+    ScratchFolder folder;
+    std::filesystem::path work = folder.path() / "work";
+    std::filesystem::path along = folder.path() / "along";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(along);
+    if (c.where == Where::current_folder)
+        write_config_file(work, c.bindings);
+    if (c.where == Where::end_of_path)
+        write_config_file(along, c.bindings);
+    std::string path = c.system_path ? std::string(SYSTEM_PATH) + ":" + along.string() : "";
+    PtyLaunch launch{kobcfg, work, false, 25, 80, {}, term, path, {}};
+
+    // A first run learns everything the program sends up to the first frame, and where in it the
+    // terminal's answer to the query came.
     PtyProgram first = pty_start(launch);
     pty_read_quiet(first, QUIET_MS);
     std::string expected = first.output;
+    size_t split = first.answered ? first.answered_at : expected.size();
     pty_stop(first);
-    result.output_bytes = expected.size();
 
-    for (int i = 0; i < RUNS; ++i) {
-        double start = now_us();
-        PtyProgram program = pty_start(launch);
-        if (!pty_read_until(program, expected.size(), 5000) ||
-            program.output.compare(0, expected.size(), expected) != 0)
-            throw std::runtime_error("the first frame differed from the one learnt");
-        result.wall_ms.push_back((program.last_read_us - start) / 1000.0);
-        result.cpu_ms.push_back(pty_cpu_us(program) / 1000.0);
-        rusage usage = pty_stop(program);
-        result.peak_kib = std::max(result.peak_kib, usage.ru_maxrss);
+    Result result;
+    result.output_bytes = expected.size();
+    PtyLaunch floor_launch{floor_program,
+                           work,
+                           false,
+                           25,
+                           80,
+                           {},
+                           term,
+                           path,
+                           {expected.substr(0, split), expected.substr(split)}};
+    for (int i = 0; i < RUNS; ++i) { // interleaved, so that both see the same machine
+        time_start(launch, expected, result.ours);
+        time_start(floor_launch, expected, result.floor);
     }
     return result;
 }
@@ -59,31 +94,47 @@ Result run(const std::string& kobcfg, const Case& c) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string kobcfg = program_argument(argc, argv);
-    const Case cases[] = {{"none", std::nullopt}, {"valid (defaults)", 56}, {"512 bindings", 512}};
-    Table table{{"KOB.CFG", "file bytes", "bytes sent", "runs", "median ms", "p99 ms",
-                 "CPU median ms", "peak RSS KiB", "goal"},
-                {}};
-    for (const Case& c : cases) {
-        Result r = run(kobcfg, c);
-        double median = percentile(r.wall_ms, 50);
-        std::string goal = "ok";
-        if (median >= 5)
-            goal = "MISSED: above 5 ms";
-        if (r.peak_kib >= 4096)
-            goal = (goal == "ok" ? "MISSED: " : goal + ", ") + "above 4 MiB";
-        table.rows.push_back({c.name, c.bindings ? std::to_string(r.file_bytes) : "-",
-                              std::to_string(r.output_bytes), std::to_string(r.wall_ms.size()),
-                              fixed(median, 2), fixed(percentile(r.wall_ms, 99), 2),
-                              fixed(percentile(r.cpu_ms, 50), 2), std::to_string(r.peak_kib),
-                              goal});
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s path/to/kobcfg path/to/first_frame\n", argv[0]);
+        return 2;
     }
-    print_table("Start-up", table,
-                {"build-bench/kobcfg on a pseudo-terminal of 80x25 (TERM=xterm-256color, "
-                 "PATH an empty folder). Time: from forkpty to the last byte of the first frame "
-                 "(the load error screen without a file, else the menu), the answer to the "
-                 "keyboard protocol query included. bytes sent: set-up and first frame.",
-                 "CPU: the program's own up to that frame. Peak RSS: the largest of all runs, "
-                 "from the kernel's count at exit."});
+    const Case cases[] = {
+        {"nowhere, system PATH", Where::nowhere, 0, true},
+        {"at the end of the system PATH", Where::end_of_path, 56, true},
+        {"current folder (56 bindings)", Where::current_folder, 56, true},
+        {"current folder (512 bindings)", Where::current_folder, 512, true},
+        {"nowhere, PATH one empty folder", Where::nowhere, 0, false},
+    };
+    Table table{{"TERM", "KOB.CFG", "bytes sent", "median ms", "p99 ms", "CPU median ms",
+                 "peak RSS KiB", "C floor median ms", "C floor RSS KiB", "ours/floor", "goal"},
+                {}};
+    for (const char* term : {"xterm-256color", "xterm-kitty"}) {
+        for (const Case& c : cases) {
+            Result r = run(argv[1], argv[2], c, term);
+            double median = percentile(r.ours.wall_ms, 50);
+            double floor_median = percentile(r.floor.wall_ms, 50);
+            std::string missed;
+            if (median > GOAL_RATIO * floor_median)
+                missed = "above " + fixed(GOAL_RATIO, 1) + "x the floor";
+            if (r.ours.peak_kib > GOAL_RSS_KIB)
+                missed += std::string(missed.empty() ? "" : ", ") + "above 1.5 MiB";
+            table.rows.push_back({term, c.name, std::to_string(r.output_bytes), fixed(median, 2),
+                                  fixed(percentile(r.ours.wall_ms, 99), 2),
+                                  fixed(percentile(r.ours.cpu_ms, 50), 2),
+                                  std::to_string(r.ours.peak_kib), fixed(floor_median, 2),
+                                  std::to_string(r.floor.peak_kib), ratio(median, floor_median),
+                                  missed.empty() ? "ok" : "MISSED: " + missed});
+        }
+    }
+    print_table(
+        "Start-up", table,
+        {"build-bench/kobcfg on a pseudo-terminal of 80x25, " + std::to_string(RUNS) +
+             " runs a case. Time: from forkpty to the last byte of the first frame (the load "
+             "error screen without a file, else the menu). bytes sent: set-up and first frame.",
+         std::string("system PATH: ") + SYSTEM_PATH +
+             ", then the folder that holds KOB.CFG in the case that finds it there.",
+         "C floor: bench/first_frame.c, linked static, in raw mode writes the same bytes (and "
+         "waits for the answer to the query where kobcfg did), run alternately with kobcfg. "
+         "Goal: within 1.5x of it, peak RSS at most 1.5 MiB (the kernel's count at exit)."});
     return 0;
 }

@@ -19,11 +19,90 @@ constexpr char CONFIG_NAME[] = "KOB.CFG";
 constexpr char CONFIG_SIGNATURE[] = "KOB";
 constexpr int SIGNATURE_SIZE = 3;
 
-// Where KOB.CFG is, or the bare name: the current directory.
-void locate_config(PathBuffer& path) {
-    if (!find_file_on_path(path, CONFIG_NAME, ""))
-        std::strcpy(path, CONFIG_NAME);
+// The host path named on the command line, or none.
+const char* named_file = nullptr;
+
+// The last load found a file it could not take (damaged, or written by another version): the
+// save keeps that file's bytes beside it before it writes over it.
+bool refused_file_found = false;
+
+// One search for KOB.CFG: where it was found (or that it was not), and the file's entry then.
+struct Search {
+    bool done;
+    bool found;
+    PathBuffer path;
+    DosFindBlock entry;
+};
+
+// Where the load found the file: the save writes there again without a search, unless the file
+// has changed since.
+Search loaded_from{};
+// The search that config_host_path made, for the load that follows it (the title is shown
+// before the file is loaded): used once, by the next load or save, then searched afresh.
+Search previewed{};
+// The DOS path that the last search, load or save settled on.
+PathBuffer last_located{};
+
+Search search_config() {
+    Search search{true, false, {}, {}};
+    search.found = find_file_on_path(search.path, CONFIG_NAME, "", &search.entry) != 0;
+    if (!search.found)
+        std::strcpy(search.path, CONFIG_NAME);
     error_number = 0;
+    return search;
+}
+
+// Whether the file a search found is still there as it was, its entry in entry.
+bool unchanged(const Search& search, DosFindBlock& entry) {
+    return search.found && file_exists(search.path, &entry) &&
+           entry.identity == search.entry.identity;
+}
+
+// A search, or the one config_host_path just made where nothing has changed since.
+Search fresh_search() {
+    Search preview = previewed;
+    previewed.done = false;
+    DosFindBlock entry{};
+    if (preview.done && (!preview.found || unchanged(preview, entry))) {
+        error_number = 0;
+        return preview;
+    }
+    return search_config();
+}
+
+// Where the configuration is: the file named, else where KOB.CFG was found, else the bare name
+// (the current directory). The located path is put in buffer.
+const char* locate_config(PathBuffer& buffer) {
+    if (named_file != nullptr)
+        return named_file;
+    previewed = search_config();
+    std::memcpy(buffer, previewed.path, sizeof buffer);
+    std::memcpy(last_located, buffer, sizeof buffer);
+    return buffer;
+}
+
+// For the load: as locate_config, remembering where the file was found for the save.
+const char* locate_for_load(PathBuffer& buffer, DosFindBlock& entry) {
+    loaded_from.found = false;
+    if (named_file != nullptr)
+        return named_file;
+    loaded_from = fresh_search();
+    entry = loaded_from.entry;
+    std::memcpy(buffer, loaded_from.path, sizeof buffer);
+    std::memcpy(last_located, buffer, sizeof buffer);
+    return buffer;
+}
+
+// For the save: where the load found the file, while it is still that very file unchanged.
+const char* locate_for_save(PathBuffer& buffer) {
+    if (named_file != nullptr)
+        return named_file;
+    DosFindBlock entry{};
+    Search search = unchanged(loaded_from, entry) ? loaded_from : fresh_search();
+    error_number = 0;
+    std::memcpy(buffer, search.path, sizeof buffer);
+    std::memcpy(last_located, buffer, sizeof buffer);
+    return buffer;
 }
 
 // Reads count bytes into bytes, stopping at the first failure; false then.
@@ -39,18 +118,21 @@ bool read_bytes(FileStream* stream, uint8_t* bytes, int count) {
 } // namespace
 
 ConfigRecord* load_config(ConfigRecord* destination) {
-    PathBuffer path;
-    locate_config(path);
+    PathBuffer buffer;
+    DosFindBlock entry{};
+    const char* path = locate_for_load(buffer, entry);
     auto* fixed = new (std::nothrow) uint8_t[CONFIG_FIXED_SIZE];
     if (fixed == nullptr) {
         error_number = ERR_NO_MEMORY;
         return nullptr;
     }
-    FileStream* stream = stream_open(path, STREAM_READ);
+    refused_file_found = false;
+    FileStream* stream = stream_open(path, STREAM_READ, loaded_from.found ? &entry : nullptr);
     if (stream == nullptr) {
         delete[] fixed;
         return nullptr;
     }
+    refused_file_found = true; // until the whole file has been taken
     if (!read_bytes(stream, fixed, CONFIG_FIXED_SIZE)) {
         stream_close(stream);
         delete[] fixed;
@@ -100,12 +182,13 @@ ConfigRecord* load_config(ConfigRecord* destination) {
             std::free(record);
         return nullptr;
     }
+    refused_file_found = false;
     return record;
 }
 
 int16_t save_config() {
-    PathBuffer path;
-    locate_config(path);
+    PathBuffer buffer;
+    const char* path = locate_for_save(buffer);
     ConfigRecord& record = current_config;
     if (record.binding_count < 0 || record.binding_count > MAX_BINDINGS) {
         error_number = ERR_BAD_FORMAT;
@@ -114,29 +197,50 @@ int16_t save_config() {
     if (record.binding_count > 1)
         std::qsort(record.bindings, record.binding_count, KEY_BINDING_SIZE, compare_bindings);
 
-    // The new image goes to a fresh file that takes the old one's place only once it is whole.
-    // Where the folder takes no new file the old one is rewritten in place.
+    // The new image takes the old file's place only once it is whole on disk; whatever fails,
+    // the old file stays as it was. A file that could not be loaded keeps its bytes in a backup.
     FileStream* stream = stream_open(path, STREAM_REPLACE);
-    if (stream == nullptr && error_number == DOS_ACCESS_DENIED)
-        stream = stream_open(path, STREAM_WRITE);
     if (stream == nullptr)
         return error_number;
-    const bool in_place = stream->mode == STREAM_WRITE;
+    if (refused_file_found && dos_keep_backup(stream->handle) != 0)
+        return stream_close(stream); // with the backup's error: the replacement is dropped
 
     const auto* image = reinterpret_cast<const uint8_t*>(&record);
     const int size = CONFIG_FIXED_SIZE + record.binding_count * KEY_BINDING_SIZE;
-    for (int i = 0; i < size; ++i) {
+    for (int i = 0; i < size && error_number == 0; ++i)
         stream_put(stream, image[i]);
-        if (error_number != 0) {
-            stream_close(stream);
-            if (in_place)
-                dos_delete(path);
-            return error_number;
-        }
-    }
-    for (int i = 0; i < SIGNATURE_SIZE; ++i)
+    for (int i = 0; i < SIGNATURE_SIZE && error_number == 0; ++i)
         stream_put(stream, static_cast<uint8_t>(CONFIG_SIGNATURE[i]));
-    return stream_close(stream);
+    if (stream_close(stream) == 0)
+        refused_file_found = false;
+    return error_number;
+}
+
+void use_config_file(const char* host_path) {
+    named_file = host_path;
+    previewed.done = false;
+    dos_use_host_names(host_path != nullptr);
+}
+
+std::string config_host_path(bool* found) {
+    PathBuffer buffer;
+    const int16_t kept = error_number;
+    std::string host = dos_host_path(locate_config(buffer));
+    if (found != nullptr)
+        *found = named_file == nullptr && previewed.found;
+    error_number = kept;
+    return host;
+}
+
+std::string config_used_host_path() {
+    if (named_file != nullptr)
+        return named_file;
+    if (last_located[0] == '\0')
+        return config_host_path();
+    const int16_t kept = error_number;
+    std::string host = dos_host_path(last_located);
+    error_number = kept;
+    return host;
 }
 
 int compare_bindings(const void* a, const void* b) {

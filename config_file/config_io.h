@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "program/config_record.h"
 
@@ -14,6 +15,19 @@ ConfigRecord* load_config(ConfigRecord* destination);
 // Sorts the bindings of current_config and writes it where KOB.CFG was found (or creates it in
 // the current directory). Returns error_number: 0 on success.
 int16_t save_config();
+
+// From now on load_config and save_config use this host path as given (no search, no DOS name
+// rules) instead of locating KOB.CFG; none goes back to locating it. The text must outlive its use.
+void use_config_file(const char* host_path);
+
+// The host's name for the file that load_config and save_config would use now: the file named,
+// or the KOB.CFG found, or KOB.CFG in the current directory. Leaves error_number as it was.
+// Given found, it says whether the search found the file (never for a file named).
+std::string config_host_path(bool* found = nullptr);
+
+// The host's name for the file that the last load or save used (after a save: where it saved),
+// without a new search; config_host_path's answer before either.
+std::string config_used_host_path();
 
 // Orders two KeyBinding entries by key, compared as unsigned 32-bit numbers: -1, 0 or 1.
 int compare_bindings(const void* a, const void* b);

@@ -20,7 +20,7 @@ int16_t stop_reading(FileStream* stream) {
 
 } // namespace
 
-FileStream* stream_open(const char* path, uint16_t mode) {
+FileStream* stream_open(const char* path, uint16_t mode, const DosFindBlock* found) {
     error_number = 0;
     auto* stream = new (std::nothrow) FileStream;
     if (stream == nullptr) {
@@ -30,11 +30,14 @@ FileStream* stream_open(const char* path, uint16_t mode) {
     stream->mode = mode;
     stream->current = stream->end = stream->buffer;
     if (mode == STREAM_READ) {
-        DosFindBlock found;
-        error_number = dos_find_first(path, FIND_ATTRIBUTES, &found);
+        DosFindBlock entry{};
+        if (found != nullptr)
+            entry = *found;
+        else
+            error_number = dos_find_first(path, FIND_ATTRIBUTES, &entry);
         if (error_number == 0) {
-            stream->remaining = found.size;
-            stream->handle = dos_open(path);
+            stream->remaining = entry.size;
+            stream->handle = dos_open(path, &entry);
         }
     } else {
         stream->handle = mode == STREAM_REPLACE ? dos_create_replacement(path) : dos_create(path);

@@ -22,8 +22,11 @@ struct FileStream {
     uint8_t buffer[STREAM_BUFFER_SIZE];
 };
 
-// A new stream on path (at most 79 characters), or none; sets error_number.
-FileStream* stream_open(const char* path, uint16_t mode);
+struct DosFindBlock;
+
+// A new stream on path (at most 79 characters), or none; sets error_number. A read stream given
+// the entry that a search just found for path does not search again.
+FileStream* stream_open(const char* path, uint16_t mode, const DosFindBlock* found = nullptr);
 // Returns error_number after closing; the stream is freed in every case. 0 for none.
 int16_t stream_close(FileStream* stream);
 // Called by stream_get and stream_put only, when the buffer is used up or full.

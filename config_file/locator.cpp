@@ -35,9 +35,13 @@ int extension_dot(const char* path) {
 
 } // namespace
 
-int16_t file_exists(const char* path) {
-    DosFindBlock found;
-    return dos_find_first(path, FIND_ATTRIBUTES, &found) == 0 ? -1 : 0;
+int16_t file_exists(const char* path, DosFindBlock* found) {
+    DosFindBlock entry;
+    if (dos_find_first(path, FIND_ATTRIBUTES, found != nullptr ? found : &entry) == 0)
+        return -1;
+    // A candidate that is not there is no failure: no host reason is left behind for a later one.
+    dos_clear_host_error();
+    return 0;
 }
 
 const char* find_extension(const char* path) {
@@ -59,9 +63,9 @@ void append_backslash(PathBuffer& directory) {
     }
 }
 
-int16_t find_with_extensions(PathBuffer& candidate, const char* extensions) {
+int16_t find_with_extensions(PathBuffer& candidate, const char* extensions, DosFindBlock* found) {
     if (*find_extension(candidate) != '\0')
-        return file_exists(candidate);
+        return file_exists(candidate, found);
     const size_t length = std::strlen(candidate);
     const char* item = extensions;
     size_t item_length;
@@ -70,7 +74,7 @@ int16_t find_with_extensions(PathBuffer& candidate, const char* extensions) {
             candidate[length] = '.';
             std::memcpy(candidate + length + 1, item, item_length);
             candidate[length + 1 + item_length] = '\0';
-            if (file_exists(candidate))
+            if (file_exists(candidate, found))
                 return -1;
             cut_extension(candidate);
         }
@@ -78,12 +82,13 @@ int16_t find_with_extensions(PathBuffer& candidate, const char* extensions) {
     return 0;
 }
 
-int16_t find_file_on_path(PathBuffer& result, const char* name, const char* extensions) {
+int16_t find_file_on_path(PathBuffer& result, const char* name, const char* extensions,
+                          DosFindBlock* found) {
     const size_t name_length = std::strlen(name);
     if (name_length >= PATH_BUFFER_SIZE)
         return 0;
     std::memcpy(result, name, name_length + 1);
-    if (find_with_extensions(result, extensions))
+    if (find_with_extensions(result, extensions, found))
         return -1;
     if (std::strchr(name, '\\') != nullptr)
         return 0;
@@ -98,7 +103,7 @@ int16_t find_file_on_path(PathBuffer& result, const char* name, const char* exte
             result[length] = '\0';
             append_backslash(result);
             std::strcat(result, name);
-            if (find_with_extensions(result, extensions))
+            if (find_with_extensions(result, extensions, found))
                 return -1;
         }
     }

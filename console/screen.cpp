@@ -1,8 +1,6 @@
 // The screen writer over the console services.
 #include "console/screen.h"
 
-#include <cstdio>
-
 #include "program/config_record.h"
 
 namespace {
@@ -57,10 +55,19 @@ void put_number(int16_t value) {
     put_long(value);
 }
 
+// The digits by hand: the menu shows numbers on every key, and printf is slow to warm up.
 void put_long(int32_t value) {
     char digits[12];
-    std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(value));
-    put_text(digits);
+    int at = sizeof digits;
+    digits[--at] = '\0';
+    int64_t rest = value < 0 ? -static_cast<int64_t>(value) : value;
+    do {
+        digits[--at] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0)
+        digits[--at] = '-';
+    put_text(digits + at);
 }
 
 void put_yes_no(int16_t value) {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "config_file/config_io.h"
+#include "fuzz/config_folder.h"
 #include "program/errors.h"
 
 namespace {
@@ -19,30 +19,10 @@ struct Guarded {
     uint8_t guard[256];
 };
 
-// The file lives in a folder of its own that PATH names: libFuzzer keeps the current directory,
-// which must hold no KOB.CFG of its own.
-char folder[] = "/tmp/kobcfg-fuzz-XXXXXX";
-char file_path[sizeof folder + 8];
-
-void remove_folder() {
-    unlink(file_path);
-    rmdir(folder);
-}
-
-bool make_folder() {
-    if (access("KOB.CFG", F_OK) == 0 || mkdtemp(folder) == nullptr)
-        std::abort();
-    std::snprintf(file_path, sizeof file_path, "%s/KOB.CFG", folder);
-    setenv("PATH", folder, 1);
-    std::atexit(remove_folder);
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = make_folder();
-    (void)ready;
+    const char* file_path = fuzz_config_path();
     FILE* file = std::fopen(file_path, "wb");
     if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
         std::abort();

@@ -121,10 +121,11 @@ int16_t at_least_one(int16_t value) {
     return value < 1 ? 1 : value;
 }
 
-// Works on a copy, so that escape leaves the list as it was whatever was typed.
+// Works on a copy, so that escape leaves the list as it was whatever was typed. The copy starts
+// as zeros: all 80 bytes go back into the record, and the file must hold no stray memory.
 void edit_list(const char* prompt, ExtensionList& list) {
     open_field(prompt);
-    ListCopy copy;
+    ListCopy copy{};
     copy_list(copy, list);
     if (edit_field(copy, LIST_LIMIT, text_filter) != FIELD_ESCAPE)
         std::memcpy(list, copy, sizeof copy);

@@ -13,10 +13,11 @@
 // any write bit takes no new names and loses none; the host's rules for its user come on top.
 //
 // A failing service returns -1 and sets error_number to the error number of the DOS code it
-// failed with; the directory search instead returns its DOS code and sets nothing.
+// failed with; the directory search instead returns its DOS code and sets no error number.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Attribute bits of a directory entry.
 constexpr uint8_t DOS_READ_ONLY = 0x01;
@@ -40,17 +41,30 @@ constexpr int16_t DOS_INVALID_HANDLE = 6;
 constexpr int16_t DOS_NO_MORE_FILES = 18;
 constexpr int16_t DOS_CRITICAL_ERROR = 83; // the device failed: write fault, read fault, not ready
 
+// Which file an entry is, on the host: the same file unchanged has the same identity.
+struct DosFileIdentity {
+    uint64_t device;
+    uint64_t inode;
+    int64_t size;
+    int64_t modified_seconds;
+    int64_t modified_nanoseconds;
+    bool operator==(const DosFileIdentity&) const = default;
+};
+
 // What the directory search tells of the entry it found.
 struct DosFindBlock {
     uint8_t attribute;
     uint32_t size; // bytes; a larger file reads as 0xFFFFFFFF
+    DosFileIdentity identity;
 };
 
 // Find first (4Eh): the file that path names, if its attributes are all within the mask
-// (read-only, hidden and archive always pass). Returns 0 or the DOS code 2, 3 or 18.
+// (read-only, hidden and archive always pass). Returns 0 or the DOS code 2, 3 or 18; for 2 and
+// 3 the host's reason is kept as dos_last_host_error gives it.
 int16_t dos_find_first(const char* path, uint8_t attributes, DosFindBlock* found);
-// Open for reading (3Dh, access mode 0): a handle, or -1.
-int16_t dos_open(const char* path);
+// Open for reading (3Dh, access mode 0): a handle, or -1. Given the entry that a search just
+// found for path, the file is not looked up again, as long as it is still that very file.
+int16_t dos_open(const char* path, const DosFindBlock* found = nullptr);
 // Create or truncate (3Ch) an ordinary file: a handle open for writing, or -1. A read-only file
 // is refused and left as it is.
 int16_t dos_create(const char* path);
@@ -62,19 +76,42 @@ int16_t dos_write(int16_t handle, const void* buffer, uint16_t count);
 int16_t dos_close(int16_t handle);
 int16_t dos_delete(const char* path);
 
-// Replacing a file: a fresh file under a unique name beside the file that path names (beside
-// the file a symbolic link points to), with that file's permission bits and owner, or those of a
-// new file when there is none. The old file stays as it is until dos_replace. Refused with
-// access denied where dos_create would refuse the old file or the folder takes no new name.
-// Returns a handle open for writing, or -1.
+// Replacing a file so that it is never lost, whatever fails and whenever the program is killed:
+// the new image goes to a fresh file that takes the old one's place in one rename, keeping its
+// owner, mode and extended attributes, or, where that could not keep them (hard links, a file
+// mounted on its own, a folder that takes no new file), the old file is rewritten in place with
+// its old bytes put back on any failure. A symbolic link stays and what it points to gets the new
+// contents. In a shared sticky folder a link or file that another user made there, or a file with
+// several hard links, is refused. Refused with access denied where dos_create would refuse the
+// old file or the folder takes no new name.
+// Returns a handle that takes writes, or -1. Its writes reach the disk only at dos_commit.
 int16_t dos_create_replacement(const char* path);
-// Commit (68h): the file's data reaches the disk before the service returns.
+// Before the replacement: the old file's bytes kept beside it under the same name with BAK for
+// its extension, replacing an older backup by the same rules. Nothing when there is no old file.
+// 0, or -1; the replacement goes on either way.
+int16_t dos_keep_backup(int16_t handle);
+// Commit (68h): the file's data reaches the disk before the service returns. For a replacement:
+// the new image whole on disk beside the old file; terminating signals wait from here until the
+// replacement ends. On failure nothing of it is left.
 int16_t dos_commit(int16_t handle);
-// Closes a replacement's handle and renames the fresh file over the old one in one step. On
-// failure the fresh file is removed and the old one is untouched.
+// Ends a replacement: the new image takes the old one's place (committing first if need be). On
+// failure the old file is as it was and nothing is left beside it.
 int16_t dos_replace(int16_t handle);
-// Closes a replacement's handle and removes the fresh file; the old one is untouched.
+// Ends a replacement without it; the old file is untouched.
 int16_t dos_discard(int16_t handle);
+
+// The host's errno behind the last failing service (or short write on a full disk); 0 before
+// any, and after a service that refused on its own finding (a read-only file, a folder). The DOS
+// error number alone loses it (a full disk and an I/O error have no text).
+int dos_last_host_error();
+// Forgets it, so that a later failure without a host reason reads 0, not an older reason.
+void dos_clear_host_error();
+
+// From now on (true) every path is a host path, used exactly as given: no drive letter, no
+// backslash mapping, no case-blind matching. False goes back to DOS paths.
+void dos_use_host_names(bool on);
+// The host path that the services use for path.
+std::string dos_host_path(const char* path);
 
 // Every service counts its calls, so that block transfers can be checked.
 enum class DosService : uint8_t {
@@ -89,11 +126,14 @@ enum class DosService : uint8_t {
     commit,
     replace,
     discard,
+    keep_backup,
 };
-constexpr int DOS_SERVICE_COUNT = 11;
+constexpr int DOS_SERVICE_COUNT = 12;
 
 int dos_calls(DosService service);
 void dos_reset_calls();
+// Case-blind scans of a folder so far: a folder unchanged since its last scan is not scanned again.
+int dos_folder_scans();
 
 // Faults that cannot be made on demand. The call-th call of the service from now fails as if the
 // host had reported host_error (the service's own clean-up still happens), or, with host_error

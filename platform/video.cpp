@@ -1,6 +1,8 @@
 // The video adapter and its console services, kept in one static record.
 #include "platform/video.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint8_t BIOS_BLANK_ATTRIBUTE = 0x07; // what a BIOS mode switch fills the screen with
@@ -8,9 +10,11 @@ constexpr uint8_t CURSOR_START_DEFAULT = 6;
 constexpr uint8_t CURSOR_END_DEFAULT = 7;
 
 constexpr void fill(VideoAdapter& a, uint8_t attribute) {
-    for (int r = 0; r < MAX_TEXT_ROWS; ++r)
+    for (int r = 0; r < MAX_TEXT_ROWS; ++r) {
         for (int c = 0; c < MAX_TEXT_COLUMNS; ++c)
             a.cells[r][c] = Cell{' ', attribute};
+        ++a.row_changes[r];
+    }
 }
 
 // A BIOS mode switch: a blank screen in attribute 7, the cursor home with its default shape.
@@ -38,11 +42,18 @@ constexpr VideoAdapter power_on_state(VideoCard card) {
 VideoAdapter adapter = power_on_state(VideoCard::vga);
 
 void scroll_up() {
-    for (int r = 1; r < adapter.rows; ++r)
+    for (int r = 1; r < adapter.rows; ++r) {
         for (int c = 0; c < adapter.columns; ++c)
             adapter.cells[r - 1][c] = adapter.cells[r][c];
+        ++adapter.row_changes[r - 1];
+    }
     for (int c = 0; c < adapter.columns; ++c)
         adapter.cells[adapter.rows - 1][c] = Cell{' ', adapter.console_attribute};
+    ++adapter.row_changes[adapter.rows - 1];
+}
+
+bool same_cell(const Cell& a, const Cell& b) {
+    return a.glyph == b.glyph && a.attribute == b.attribute;
 }
 
 } // namespace
@@ -52,11 +63,20 @@ const VideoAdapter& video_adapter() {
 }
 
 void video_power_on(VideoCard card) {
+    // The change counts go on from where they were, so that a host sees every row as changed.
+    uint32_t counts[MAX_TEXT_ROWS];
+    std::copy(adapter.row_changes, adapter.row_changes + MAX_TEXT_ROWS, counts);
     adapter = power_on_state(card);
+    for (int r = 0; r < MAX_TEXT_ROWS; ++r)
+        adapter.row_changes[r] = counts[r] + 1;
 }
 
 void video_write_cell(uint8_t ch, uint8_t attribute) {
-    adapter.cells[adapter.cursor_row][adapter.cursor_column] = Cell{ch, attribute};
+    Cell& cell = adapter.cells[adapter.cursor_row][adapter.cursor_column];
+    if (same_cell(cell, Cell{ch, attribute}))
+        return;
+    cell = Cell{ch, attribute};
+    ++adapter.row_changes[adapter.cursor_row];
 }
 
 void console_goto(int16_t x, int16_t y) {
@@ -90,9 +110,15 @@ void console_control(uint8_t code) {
 }
 
 void console_clear() {
-    for (int r = 0; r < adapter.rows; ++r)
-        for (int c = 0; c < adapter.columns; ++c)
-            adapter.cells[r][c] = Cell{' ', adapter.console_attribute};
+    const Cell blank{' ', adapter.console_attribute};
+    for (int r = 0; r < adapter.rows; ++r) {
+        bool changed = false;
+        for (int c = 0; c < adapter.columns; ++c) {
+            changed = changed || !same_cell(adapter.cells[r][c], blank);
+            adapter.cells[r][c] = blank;
+        }
+        adapter.row_changes[r] += changed ? 1 : 0;
+    }
     adapter.cursor_row = 0;
     adapter.cursor_column = 0;
 }

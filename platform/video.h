@@ -36,6 +36,10 @@ struct VideoAdapter {
     uint8_t start_attribute;   // the console attribute at power-on, brought back by mode sets
     uint32_t bell_count;       // every BEL so far; a host rings once per new count
     uint32_t mode_count;       // every mode switch or font load so far
+    // Counts each row's changes: a host compares them with those it saw last to find the rows
+    // to look at. A cell written again as it was is no change. Whoever writes cells directly
+    // counts the change too.
+    uint32_t row_changes[MAX_TEXT_ROWS];
 };
 
 // The adapter as the host sees it.

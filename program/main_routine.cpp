@@ -7,6 +7,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "menus/main_menu.h"
+#include "platform/dos_files.h"
 #include "program/config_record.h"
 #include "program/errors.h"
 
@@ -33,20 +34,25 @@ void show_load_error() {
 }
 
 // Returns true when the program may end: the user said no, the save worked, or the user chose
-// to quit after a failed save.
-bool ask_to_save() {
+// to quit after a failed save. outcome tells which.
+bool ask_to_save(RunOutcome& outcome) {
     clear_screen();
     new_line();
     if (ask_yes_no("  Save this configuration") == 0) {
         new_line();
+        outcome = {SaveOutcome::nothing_saved, 0, 0};
         return true;
     }
     new_line();
     put_text("  Saving configuration...");
     new_line();
+    dos_clear_host_error();
     save_config();
-    if (error_number == 0)
+    if (error_number == 0) {
+        outcome = {SaveOutcome::saved, 0, 0};
         return true;
+    }
+    outcome = {SaveOutcome::not_saved, error_number, dos_last_host_error()};
 
     clear_screen();
     new_line();
@@ -63,7 +69,8 @@ bool ask_to_save() {
 
 } // namespace
 
-void run_program() {
+RunOutcome run_program() {
+    RunOutcome outcome{SaveOutcome::nothing_saved, 0, 0};
     load_config(&current_config);
     if (error_number != 0)
         show_load_error();
@@ -71,6 +78,7 @@ void run_program() {
     do {
         clear_screen();
         run_main_menu();
-    } while (!ask_to_save());
+    } while (!ask_to_save(outcome));
     restore_screen_mode();
+    return outcome;
 }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "terminal/pc_keys.h"
+#include "platform/pc_keyboard.h"
 
 // A lone ESC is the Esc key once this long has passed without a following byte.
 constexpr uint32_t ESC_TIMEOUT_MS = 40;
@@ -18,45 +18,62 @@ constexpr uint32_t ESC_TIMEOUT_MS = 40;
 constexpr uint32_t SEQUENCE_TIMEOUT_MS = 100;
 // The longest sequence kept; a longer one is swallowed up to its final byte.
 constexpr size_t DECODER_PENDING_MAX = 64;
-
-constexpr uint8_t MOD_SHIFT = 1;
-constexpr uint8_t MOD_ALT = 2;
-constexpr uint8_t MOD_CTRL = 4;
+// A string (OSC, DCS, APC, PM, SOS) or an overlong sequence that is being swallowed is over once
+// no byte has come for this long, terminator or not: what follows is typed again.
+constexpr uint32_t SKIP_TIMEOUT_MS = ESC_TIMEOUT_MS;
 
 enum class InputKind : uint8_t {
     nothing,           // a complete sequence that gives no key (F11, a release, a reply we ignore)
     key,               // value: the key word
     kitty_flags,       // the terminal answered the kitty keyboard query; value: its flags
+    modify_other_keys, // the terminal answered the modifyOtherKeys query; value: its mode
     device_attributes, // the primary device attributes reply: every earlier reply has arrived
+    secondary_attributes, // value: the terminal's kind number, detail: its version
+};
+
+// How this terminal's bytes are read; the host sets them once it knows the terminal.
+struct DecoderOptions {
+    bool eight_bit; // the locale is not UTF-8: the bytes 0x80 to 0x9F are C1 controls
+    // The terminal confirmed modifyOtherKeys: Ctrl+H comes as a sequence, so a lone ^H is what
+    // xterm sends for Ctrl+Backspace.
+    bool ctrl_h_is_ctrl_backspace;
 };
 
 struct TerminalInput {
     InputKind kind;
     uint16_t value;
+    uint16_t detail = 0;
 };
 
-enum class ParseStatus : uint8_t { complete, needs_more, not_a_key };
+// string_start: a string's introducer; its contents and terminator follow, of any length.
+enum class ParseStatus : uint8_t { complete, needs_more, not_a_key, string_start };
 
 struct Parsed {
     ParseStatus status;
-    uint8_t length; // bytes taken by complete and not_a_key
+    uint8_t length; // bytes taken by complete, not_a_key and string_start
     TerminalInput input;
 };
 
-// The word the classic keyboard service gives for a key with modifiers (Alt over Ctrl over
-// Shift), 0 when it gives none.
-uint16_t pc_key_word(PcKey key, uint8_t mods);
-
 // Parses the one input at the start of bytes, elapsed_ms after its first byte arrived.
-Parsed parse_input(const uint8_t* bytes, size_t length, uint32_t elapsed_ms);
+Parsed parse_input(const uint8_t* bytes, size_t length, uint32_t elapsed_ms,
+                   const DecoderOptions& options);
 // How long after its first byte an incomplete input is settled.
 uint32_t pending_timeout(const uint8_t* bytes, size_t length);
 
+enum class Skipping : uint8_t {
+    nothing,
+    sequence, // an overlong sequence, up to its final byte
+    string,   // a string, up to ST (ESC \, or C1 ST) or BEL
+};
+
 struct KeyDecoder {
+    DecoderOptions options;
     uint8_t pending[DECODER_PENDING_MAX];
     uint32_t arrived_ms[DECODER_PENDING_MAX]; // when each pending byte was read
     uint8_t length;
-    bool skipping; // swallowing an overlong sequence up to its final byte
+    Skipping skipping;
+    uint8_t string_last; // the string's last byte, when it may begin a terminator (ESC, 0xC2)
+    uint32_t skipped_ms; // when the last swallowed byte was read
 };
 
 // Bytes read at now_ms; decoded inputs are appended to out.

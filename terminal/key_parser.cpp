@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t ALL_MODS = MOD_SHIFT | MOD_ALT | MOD_CTRL;
+constexpr uint32_t CAPS_LOCK_BIT = 64; // of a modifier parameter's bits
 
 struct KeyPress {
     bool valid;
@@ -72,7 +73,7 @@ KeyPress ascii_press(uint8_t ch, uint8_t mods) {
 }
 
 // A control byte as the legacy terminal sends it; where keys share a byte, the common one.
-KeyPress control_press(uint8_t byte) {
+KeyPress control_press(uint8_t byte, const DecoderOptions& options) {
     switch (byte) {
     case 0x00:
         return press(PcKey::digit_2, MOD_CTRL); // Ctrl+@, Ctrl+2 and Ctrl+Space
@@ -92,8 +93,10 @@ KeyPress control_press(uint8_t byte) {
         return press(PcKey::minus, MOD_CTRL);
     case 0x7F:
         return press(PcKey::backspace);
+    case 0x08: // Ctrl+H stays Ctrl+H unless the terminal sends that as a sequence
+        return options.ctrl_h_is_ctrl_backspace ? press(PcKey::backspace, MOD_CTRL)
+                                                : press(PcKey::h, MOD_CTRL);
     default:
-        // Ctrl+H stays Ctrl+H: Backspace sends DEL, and both erase alike.
         if (byte >= 1 && byte <= 26)
             return press(static_cast<PcKey>(static_cast<int>(PcKey::a) + byte - 1), MOD_CTRL);
         return NO_KEY;
@@ -244,20 +247,22 @@ KeyPress keypad_press(uint8_t final, uint8_t mods) {
     case 'm':
         return press(PcKey::kp_minus, mods);
     case 'n':
-        return press(PcKey::kp_period_numlock_on, mods);
+        return press(PcKey::kp_del_numlock_off, mods);
     case 'o':
         return press(PcKey::kp_slash, mods);
     default:
         break;
     }
-    constexpr PcKey DIGITS[] = {
-        PcKey::kp_0_numlock_on, PcKey::kp_1_numlock_on, PcKey::kp_2_numlock_on,
-        PcKey::kp_3_numlock_on, PcKey::kp_4_numlock_on, PcKey::kp_5_numlock_on,
-        PcKey::kp_6_numlock_on, PcKey::kp_7_numlock_on, PcKey::kp_8_numlock_on,
-        PcKey::kp_9_numlock_on,
+    // Only NumLock off sends these (with it on every terminal sends the digits): the keypad's
+    // editing and cursor keys, and Shift gives the digits as on the PC.
+    constexpr PcKey DIGIT_KEYS[] = {
+        PcKey::kp_ins_numlock_off,   PcKey::kp_end_numlock_off,  PcKey::kp_down_numlock_off,
+        PcKey::kp_pgdn_numlock_off,  PcKey::kp_left_numlock_off, PcKey::kp_center_numlock_off,
+        PcKey::kp_right_numlock_off, PcKey::kp_home_numlock_off, PcKey::kp_up_numlock_off,
+        PcKey::kp_pgup_numlock_off,
     };
     if (final >= 'p' && final <= 'y')
-        return press(DIGITS[final - 'p'], mods);
+        return press(DIGIT_KEYS[final - 'p'], mods);
     return NO_KEY;
 }
 
@@ -323,14 +328,63 @@ Parsed parse_utf8(const uint8_t* bytes, size_t length, uint32_t elapsed_ms) {
     return complete(size, TerminalInput{InputKind::key, static_cast<uint16_t>(byte)});
 }
 
+// What may follow ESC to begin a sequence or a string; a C1 control is the same follower plus
+// 0x40 in one byte (or in the two of its UTF-8 form).
+enum class Introduced : uint8_t { csi, ss3, string };
+
+struct Introducer {
+    uint8_t follower;
+    Introduced kind;
+};
+
+constexpr Introducer INTRODUCERS[] = {
+    {'[', Introduced::csi},    {'O', Introduced::ss3}, {']', Introduced::string}, // OSC
+    {'P', Introduced::string},                                                    // DCS
+    {'_', Introduced::string},                                                    // APC
+    {'^', Introduced::string},                                                    // PM
+    {'X', Introduced::string},                                                    // SOS
+};
+
+const Introducer* introducer_of(uint8_t follower) {
+    for (const Introducer& in : INTRODUCERS)
+        if (in.follower == follower)
+            return &in;
+    return nullptr;
+}
+
+// The bytes of a C1 control at the start of bytes: one in an 8-bit locale, two (U+0080 to U+009F)
+// in UTF-8, which an 8-bit locale takes too; 0 when there is none (yet).
+size_t c1_size(const uint8_t* bytes, size_t length, const DecoderOptions& options) {
+    if (options.eight_bit && bytes[0] >= 0x80 && bytes[0] < 0xA0)
+        return 1;
+    if (bytes[0] == 0xC2 && length >= 2 && bytes[1] >= 0x80 && bytes[1] < 0xA0)
+        return 2;
+    return 0;
+}
+
+Parsed parse_introduced(Introduced kind, const uint8_t* bytes, size_t length, size_t start,
+                        uint32_t elapsed_ms, uint8_t extra, KeyPress alone);
+
+// A C1 control: a sequence or string introducer, or a control that gives nothing (a stray ST).
+Parsed parse_c1(const uint8_t* bytes, size_t length, size_t size, uint32_t elapsed_ms) {
+    const Introducer* in = introducer_of(static_cast<uint8_t>(bytes[size - 1] - 0x40));
+    if (in == nullptr)
+        return complete_nothing(size);
+    return parse_introduced(in->kind, bytes, length, size, elapsed_ms, 0, NO_KEY);
+}
+
 // A byte that is no part of an escape sequence.
-Parsed parse_byte(const uint8_t* bytes, size_t length, uint32_t elapsed_ms) {
+Parsed parse_byte(const uint8_t* bytes, size_t length, uint32_t elapsed_ms,
+                  const DecoderOptions& options) {
     uint8_t b = bytes[0];
-    if (b >= 0x80)
-        return parse_utf8(bytes, length, elapsed_ms);
+    if (b >= 0x80) {
+        size_t size = c1_size(bytes, length, options);
+        return size > 0 ? parse_c1(bytes, length, size, elapsed_ms)
+                        : parse_utf8(bytes, length, elapsed_ms);
+    }
     if (b >= 0x20 && b < 0x7F)
         return complete_key(1, ascii_press(b, 0));
-    return complete_key(1, control_press(b));
+    return complete_key(1, control_press(b, options));
 }
 
 constexpr int MAX_FIELDS = 4;
@@ -382,7 +436,9 @@ uint32_t field(const CsiParams& params, int index) {
 
 // CSI key[:shifted[:base]] ; mods[:event] ; text u
 TerminalInput kitty_input(const CsiParams& params, uint8_t extra) {
-    uint8_t mods = mods_of(field(params, 1));
+    uint32_t modifier = field(params, 1);
+    uint8_t mods = mods_of(modifier);
+    bool caps_lock = modifier != 0 && ((modifier - 1) & CAPS_LOCK_BIT) != 0;
     if (params.value[1][1] == 3) // a release
         return TerminalInput{InputKind::nothing, 0};
     uint32_t codepoint = params.value[0][0];
@@ -396,6 +452,10 @@ TerminalInput kitty_input(const CsiParams& params, uint8_t extra) {
     uint32_t base = params.value[0][2];
     if (!k.valid && base != 0 && (mods & (MOD_CTRL | MOD_ALT)) != 0)
         k = codepoint_press(base, mods); // Ctrl or Alt on another layout: the US key beneath
+    // Caps Lock as the BIOS applies it: to letters only, Shift inverts it, and the Ctrl and Alt
+    // words stay as they are, for those columns win over Shift.
+    if (k.valid && caps_lock && k.key >= PcKey::a && k.key <= PcKey::z)
+        k.mods = static_cast<uint8_t>(k.mods ^ MOD_SHIFT);
     if (!k.valid && (mods & (MOD_CTRL | MOD_ALT)) == 0) {
         int byte = cp437_from_codepoint(codepoint);
         if (byte >= 0)
@@ -412,6 +472,12 @@ TerminalInput csi_input(const CsiParams& params, uint8_t final, uint8_t extra) {
         return TerminalInput{InputKind::nothing, 0};
     if (params.marker == '?' && final == 'u')
         return TerminalInput{InputKind::kitty_flags, static_cast<uint16_t>(field(params, 0))};
+    if (params.marker == '>' && final == 'm' && field(params, 0) == 4)
+        return TerminalInput{InputKind::modify_other_keys, static_cast<uint16_t>(field(params, 1))};
+    if (params.marker == '>' && final == 'c') // CSI > kind ; version ; ... c
+        return TerminalInput{InputKind::secondary_attributes,
+                             static_cast<uint16_t>(std::min<uint32_t>(field(params, 0), 0xFFFF)),
+                             static_cast<uint16_t>(std::min<uint32_t>(field(params, 1), 0xFFFF))};
     if (params.marker != 0)
         return TerminalInput{InputKind::nothing, 0};
     uint32_t first = field(params, 0);
@@ -447,24 +513,37 @@ TerminalInput csi_input(const CsiParams& params, uint8_t final, uint8_t extra) {
     return key_input(letter_press(final, mods), extra);
 }
 
-// After ESC [ : parameters, intermediates, one final byte.
-Parsed parse_csi(const uint8_t* bytes, size_t length, uint32_t elapsed_ms, uint8_t extra) {
-    constexpr size_t START = 2;
-    if (length == START)
-        return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? complete_key(2, ascii_press('[', MOD_ALT))
-                                                 : NEEDS_MORE;
-    if (bytes[START] == '[') { // the Linux console's F1 to F5: ESC [ [ A .. E
-        if (length == START + 1)
+// Whether the parameters are one plain number, the only ones rxvt puts before its $ suffix; a
+// mode report (CSI ? 2026;2$y, CSI 4;1$y) has two and goes on to its final byte.
+bool one_number(const uint8_t* p, size_t count) {
+    return count > 0 && std::all_of(p, p + count, [](uint8_t c) { return c >= '0' && c <= '9'; });
+}
+
+// An X10 mouse report: CSI M and three bytes of button and position, each of any value.
+constexpr size_t X10_REPORT_BYTES = 3;
+
+// After CSI (from start): parameters, intermediates, one final byte.
+Parsed parse_csi(const uint8_t* bytes, size_t length, size_t start, uint32_t elapsed_ms,
+                 uint8_t extra, KeyPress alone) {
+    if (length == start)
+        return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? complete_key(start, alone) : NEEDS_MORE;
+    if (bytes[start] == '[') { // the Linux console's F1 to F5: ESC [ [ A .. E
+        if (length == start + 1)
             return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? not_a_key(length) : NEEDS_MORE;
-        uint8_t final = bytes[START + 1];
+        uint8_t final = bytes[start + 1];
         if (final >= 'A' && final <= 'E')
             return complete_key(
-                START + 2, press(static_cast<PcKey>(static_cast<int>(PcKey::f1) + final - 'A')),
+                start + 2, press(static_cast<PcKey>(static_cast<int>(PcKey::f1) + final - 'A')),
                 extra);
-        return final >= 0x20 && final < 0x7F ? not_a_key(START + 2) : not_a_key(START + 1);
+        return final >= 0x20 && final < 0x7F ? not_a_key(start + 2) : not_a_key(start + 1);
     }
-    size_t params_end = START;
-    for (size_t i = START; i < length; ++i) {
+    if (bytes[start] == 'M') {
+        if (length >= start + 1 + X10_REPORT_BYTES)
+            return complete_nothing(start + 1 + X10_REPORT_BYTES);
+        return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? not_a_key(length) : NEEDS_MORE;
+    }
+    size_t params_end = start;
+    for (size_t i = start; i < length; ++i) {
         uint8_t c = bytes[i];
         if (c >= 0x30 && c <= 0x3F) {
             if (params_end != i) // a parameter after an intermediate
@@ -472,13 +551,15 @@ Parsed parse_csi(const uint8_t* bytes, size_t length, uint32_t elapsed_ms, uint8
             params_end = i + 1;
             continue;
         }
-        bool rxvt_shift = c == '$' && params_end == i; // rxvt's Shift suffix ends the sequence
+        // rxvt's Shift suffix ends the sequence
+        bool rxvt_shift =
+            c == '$' && params_end == i && one_number(bytes + start, params_end - start);
         if (c >= 0x20 && c <= 0x2F && !rxvt_shift)
             continue;
         if ((c >= 0x40 && c <= 0x7E) || rxvt_shift) {
             if (params_end != i) // intermediates: nothing of ours
                 return complete_nothing(i + 1);
-            CsiParams params = read_params(bytes + START, params_end - START);
+            CsiParams params = read_params(bytes + start, params_end - start);
             return complete(i + 1, csi_input(params, c, extra));
         }
         return not_a_key(i); // a control byte breaks the sequence; it is read on its own
@@ -486,19 +567,19 @@ Parsed parse_csi(const uint8_t* bytes, size_t length, uint32_t elapsed_ms, uint8
     return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? not_a_key(length) : NEEDS_MORE;
 }
 
-// After ESC O : an optional modifier, one final byte.
-Parsed parse_ss3(const uint8_t* bytes, size_t length, uint32_t elapsed_ms, uint8_t extra) {
-    constexpr size_t START = 2;
+// After SS3 (from start): an optional modifier, one final byte.
+Parsed parse_ss3(const uint8_t* bytes, size_t length, size_t start, uint32_t elapsed_ms,
+                 uint8_t extra, KeyPress alone) {
     uint32_t modifier = 0;
-    for (size_t i = START; i < length; ++i) {
+    for (size_t i = start; i < length; ++i) {
         uint8_t c = bytes[i];
         if (c >= '0' && c <= '9') {
             modifier = std::min<uint32_t>(modifier * 10 + (c - '0'), LARGEST_MODIFIER + 1);
             continue;
         }
         if (c < 0x40 || c > 0x7E) {
-            if (i == START) // ESC O and something else: Alt+O
-                return complete_key(START, ascii_press('O', MOD_ALT));
+            if (i == start) // ESC O and something else: Alt+O
+                return complete_key(start, alone);
             return not_a_key(c < 0x20 || c >= 0x7F ? i : i + 1);
         }
         if (modifier > LARGEST_MODIFIER)
@@ -513,28 +594,48 @@ Parsed parse_ss3(const uint8_t* bytes, size_t length, uint32_t elapsed_ms, uint8
     }
     if (elapsed_ms < SEQUENCE_TIMEOUT_MS)
         return NEEDS_MORE;
-    return length == START ? complete_key(START, ascii_press('O', MOD_ALT)) : not_a_key(length);
+    return length == start ? complete_key(start, alone) : not_a_key(length);
+}
+
+// What follows an introducer of start bytes. alone: the key of the introducer by itself (Alt
+// and the follower), none for a C1 control. A string's contents are never kept: the decoder
+// swallows them. After ESC one more byte must come, or it was the Alt key.
+Parsed parse_introduced(Introduced kind, const uint8_t* bytes, size_t length, size_t start,
+                        uint32_t elapsed_ms, uint8_t extra, KeyPress alone) {
+    switch (kind) {
+    case Introduced::csi:
+        return parse_csi(bytes, length, start, elapsed_ms, extra, alone);
+    case Introduced::ss3:
+        return parse_ss3(bytes, length, start, elapsed_ms, extra, alone);
+    case Introduced::string:
+        break;
+    }
+    if (length == start && alone.valid)
+        return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? complete_key(start, alone) : NEEDS_MORE;
+    return Parsed{ParseStatus::string_start, static_cast<uint8_t>(start), {InputKind::nothing, 0}};
 }
 
 // ESC and what follows it. A second ESC before a sequence is Alt (rxvt's Alt+arrows, Alt+F1).
-Parsed parse_escape(const uint8_t* bytes, size_t length, uint32_t elapsed_ms) {
+Parsed parse_escape(const uint8_t* bytes, size_t length, uint32_t elapsed_ms,
+                    const DecoderOptions& options) {
     if (length == 1)
         return elapsed_ms >= ESC_TIMEOUT_MS ? complete_key(1, press(PcKey::esc)) : NEEDS_MORE;
     uint8_t next = bytes[1];
-    if (next == '[')
-        return parse_csi(bytes, length, elapsed_ms, 0);
-    if (next == 'O')
-        return parse_ss3(bytes, length, elapsed_ms, 0);
+    if (const Introducer* in = introducer_of(next))
+        return parse_introduced(in->kind, bytes, length, 2, elapsed_ms, 0,
+                                ascii_press(next, MOD_ALT));
     if (next == ESC) {
-        if (length == 2) // Alt+Esc, which the PC drops
+        if (length > 2 && bytes[2] != '[' && bytes[2] != 'O' && introducer_of(bytes[2]))
+            return complete_nothing(1); // the second ESC begins a string
+        if (length == 2)                // Alt+Esc, which the PC drops
             return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? complete_nothing(2) : NEEDS_MORE;
         if (length == 3 && (bytes[2] == '[' || bytes[2] == 'O'))
             return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? complete_nothing(3) : NEEDS_MORE;
         Parsed inner = NEEDS_MORE;
         if (length > 3 && bytes[2] == '[')
-            inner = parse_csi(bytes + 1, length - 1, elapsed_ms, MOD_ALT);
+            inner = parse_csi(bytes + 1, length - 1, 2, elapsed_ms, MOD_ALT, NO_KEY);
         else if (length > 3 && bytes[2] == 'O')
-            inner = parse_ss3(bytes + 1, length - 1, elapsed_ms, MOD_ALT);
+            inner = parse_ss3(bytes + 1, length - 1, 2, elapsed_ms, MOD_ALT, NO_KEY);
         else
             return complete_nothing(2);
         if (inner.status != ParseStatus::needs_more)
@@ -546,10 +647,12 @@ Parsed parse_escape(const uint8_t* bytes, size_t length, uint32_t elapsed_ms) {
     if (next == '\t') // the Linux console's Shift+Tab; Alt+Tab is the window manager's
         return complete_key(2, press(PcKey::tab, MOD_SHIFT));
     if (next < 0x80) {
-        KeyPress k = control_press(next);
+        KeyPress k = control_press(next, options);
         k.mods = static_cast<uint8_t>(k.mods | MOD_ALT);
         return complete_key(2, k);
     }
+    if (c1_size(bytes + 1, length - 1, options) > 0) // Esc, then a C1 control begins anew
+        return complete_key(1, press(PcKey::esc));
     // Alt with a character beyond ASCII: no PC key gives that.
     Parsed inner = parse_utf8(bytes + 1, length - 1, elapsed_ms);
     if (inner.status == ParseStatus::complete)
@@ -561,20 +664,13 @@ Parsed parse_escape(const uint8_t* bytes, size_t length, uint32_t elapsed_ms) {
 
 } // namespace
 
-uint16_t pc_key_word(PcKey key, uint8_t mods) {
-    int column = (mods & MOD_ALT) != 0    ? 3
-                 : (mods & MOD_CTRL) != 0 ? 2
-                 : (mods & MOD_SHIFT)     ? 1
-                                          : 0;
-    return PC_KEY_WORDS[static_cast<int>(key)][column];
-}
-
-Parsed parse_input(const uint8_t* bytes, size_t length, uint32_t elapsed_ms) {
+Parsed parse_input(const uint8_t* bytes, size_t length, uint32_t elapsed_ms,
+                   const DecoderOptions& options) {
     if (length == 0)
         return NEEDS_MORE;
     if (bytes[0] == ESC)
-        return parse_escape(bytes, length, elapsed_ms);
-    return parse_byte(bytes, length, elapsed_ms);
+        return parse_escape(bytes, length, elapsed_ms, options);
+    return parse_byte(bytes, length, elapsed_ms, options);
 }
 
 uint32_t pending_timeout(const uint8_t* bytes, size_t length) {

@@ -1,16 +1,20 @@
-// Frames to bytes. Cursor moves are CUP or steps from where the cursor is, whichever is shorter;
-// a short run of unchanged cells in the current colours is written again instead of jumping over
-// it. Runs of blanks are
-// erased (EL, ECH, ED) where the terminal erases in their colour and that is shorter.
+// Frames to bytes. Cursor moves are CUP or steps from where the cursor is (LF down and BS left
+// where they are shorter), whichever is shorter; a short run of unchanged cells in the current
+// colours is written again instead of jumping over it. Runs of blanks are erased (EL, ECH, ED)
+// where the terminal erases in their colour and that is shorter. Colour changes carry only what
+// changes. Only the rows that the adapter says have changed since the last frame are looked at,
+// and a frame allocates nothing once the output has its room.
 #include "terminal/renderer.h"
 
 #include <algorithm>
 
 #include "terminal/cp437.h"
+#include "terminal/decimal.h"
 
 namespace {
 
 constexpr int UNKNOWN_COLOURS = -2;
+constexpr uint32_t MAX_BELLS_PER_FRAME = 64;
 
 using Line = ShownCell[MAX_TEXT_COLUMNS];
 
@@ -19,9 +23,16 @@ using Line = ShownCell[MAX_TEXT_COLUMNS];
 struct Target {
     int rows; // the tracked part: the terminal, at most the largest PC screen
     int columns;
-    bool beyond; // the terminal has cells outside the tracked part
+    bool beyond;                // the terminal has cells outside the tracked part
+    bool double_lines;          // every tracked row double width, so a cell is two columns wide
+    bool looked[MAX_TEXT_ROWS]; // rows that may have changed: only these cells are filled
     Line cells[MAX_TEXT_ROWS];
 };
+
+// Cells on one line of the terminal as the renderer last set its rows.
+int line_cells(const Renderer& r) {
+    return r.double_lines == 1 ? r.terminal_columns / 2 : r.terminal_columns;
+}
 
 bool same(const ShownCell& a, const ShownCell& b) {
     return a.attribute == b.attribute &&
@@ -41,43 +52,111 @@ std::string number(int value) {
     return std::to_string(value);
 }
 
-// CUU, CUD, CUB or CUF: n steps in the direction of the final byte.
-std::string steps(int count, char final) {
-    return count == 1 ? std::string("\x1b[") + final : "\x1b[" + number(count) + final;
+int digits(int value) {
+    int count = 1;
+    for (; value >= 10; value /= 10)
+        ++count;
+    return count;
 }
 
-// Along the destination row, from one column to another: CR to the first column, the cells
-// between again in the current colours, or a step sequence.
-std::string along(int from, int to, const Line& line, int attribute, bool utf8) {
-    if (from == to)
-        return "";
-    if (to == 0)
-        return "\r";
-    if (to < from)
-        return steps(from - to, 'D');
-    std::string move = steps(to - from, 'C');
-    std::string again;
-    for (int c = from; c < to && again.size() <= move.size(); ++c) {
-        if (line[c].attribute != attribute)
-            return move;
-        append_glyph(again, line[c].glyph, utf8);
+// Appends a decimal number: no temporary string.
+void append_number(std::string& out, int value) {
+    char text[10];
+    out.append(text, write_decimal(text, static_cast<unsigned>(value)));
+}
+
+// The bytes append_glyph gives a glyph.
+int glyph_size(uint8_t glyph, bool utf8) {
+    if (glyph == 255 || !utf8)
+        return 1;
+    char32_t c = CP437_CODEPOINTS[glyph];
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// CUU, CUD, CUB or CUF: n steps in the direction of the final byte; a few steps down as LF and
+// left as BS, which are shorter (the moves stay inside the tracked rows: LF never scrolls).
+constexpr int SHORT_STEPS = 3;
+
+bool short_steps(int count, char final) {
+    return (final == 'B' || final == 'D') && count <= SHORT_STEPS;
+}
+
+int steps_size(int count, char final) {
+    if (short_steps(count, final))
+        return count;
+    return count == 1 ? 3 : 3 + digits(count);
+}
+
+void append_steps(std::string& out, int count, char final) {
+    if (short_steps(count, final)) {
+        out.append(static_cast<size_t>(count), final == 'B' ? '\n' : '\b');
+        return;
     }
-    return again.size() <= move.size() ? again : move;
+    out += "\x1b[";
+    if (count != 1)
+        append_number(out, count);
+    out += final;
+}
+
+// How a move goes along the destination row, from one column to another: CR to the first
+// column, the cells between again in the current colours, or a step sequence.
+enum class Along : uint8_t { stay, carriage_return, left, right, again };
+
+Along along(int from, int to, const Line& line, int attribute, bool utf8, int& size) {
+    size = 0;
+    if (from == to)
+        return Along::stay;
+    size = 1;
+    if (to == 0)
+        return Along::carriage_return;
+    if (to < from) {
+        size = steps_size(from - to, 'D');
+        return Along::left;
+    }
+    int move = steps_size(to - from, 'C');
+    int again = 0;
+    for (int c = from; c < to && again <= move; ++c) {
+        if (line[c].attribute != attribute) {
+            size = move;
+            return Along::right;
+        }
+        again += glyph_size(line[c].glyph, utf8);
+    }
+    size = again <= move ? again : move;
+    return again <= move ? Along::again : Along::right;
+}
+
+int absolute_size(int row, int column) {
+    if (column == 0)
+        return row == 0 ? 3 : 3 + digits(row + 1);
+    return 4 + digits(row + 1) + digits(column + 1);
 }
 
 // The shortest way from a cursor (row -1 when unknown) to a cell of line: CUP, or from a known
 // cursor up or down and then along the row.
-std::string move_bytes(int cursor_row, int cursor_column, int attribute, const Line& line, int row,
-                       int column, bool utf8) {
-    std::string absolute = column == 0 ? (row == 0 ? "\x1b[H" : "\x1b[" + number(row + 1) + "H")
-                                       : "\x1b[" + number(row + 1) + ";" + number(column + 1) + "H";
+struct Move {
+    bool absolute;
+    Along along;
+    int size;
+};
+
+Move plan_move(int cursor_row, int cursor_column, int attribute, const Line& line, int row,
+               int column, bool utf8) {
+    Move absolute{true, Along::stay, absolute_size(row, column)};
     if (cursor_row < 0 || cursor_column < 0)
         return absolute;
-    std::string relative = cursor_row == row  ? ""
-                           : cursor_row < row ? steps(row - cursor_row, 'B')
-                                              : steps(cursor_row - row, 'A');
-    relative += along(cursor_column, column, line, attribute, utf8);
-    return relative.size() < absolute.size() ? relative : absolute;
+    int vertical = cursor_row == row  ? 0
+                   : cursor_row < row ? steps_size(row - cursor_row, 'B')
+                                      : steps_size(cursor_row - row, 'A');
+    int horizontal = 0;
+    Along how = along(cursor_column, column, line, attribute, utf8, horizontal);
+    Move relative{false, how, vertical + horizontal};
+    return relative.size < absolute.size ? relative : absolute;
+}
+
+int move_size(int cursor_row, int cursor_column, int attribute, const Line& line, int row,
+              int column, bool utf8) {
+    return plan_move(cursor_row, cursor_column, attribute, line, row, column, utf8).size;
 }
 
 // One frame's drawing: the renderer, the options and the output.
@@ -88,10 +167,44 @@ struct Painter {
 };
 
 void move_to(Painter& p, const Line& line, int row, int column) {
-    p.out += move_bytes(p.r.cursor_row, p.r.cursor_column, p.r.attribute, line, row, column,
-                        p.options.utf8);
-    p.r.cursor_row = row;
-    p.r.cursor_column = column;
+    Renderer& r = p.r;
+    Move move =
+        plan_move(r.cursor_row, r.cursor_column, r.attribute, line, row, column, p.options.utf8);
+    std::string& out = p.out;
+    if (move.absolute) {
+        out += "\x1b[";
+        if (row != 0 || column != 0)
+            append_number(out, row + 1);
+        if (column != 0) {
+            out += ';';
+            append_number(out, column + 1);
+        }
+        out += 'H';
+    } else {
+        if (r.cursor_row < row)
+            append_steps(out, row - r.cursor_row, 'B');
+        else if (r.cursor_row > row)
+            append_steps(out, r.cursor_row - row, 'A');
+        switch (move.along) {
+        case Along::stay:
+            break;
+        case Along::carriage_return:
+            out += '\r';
+            break;
+        case Along::left:
+            append_steps(out, r.cursor_column - column, 'D');
+            break;
+        case Along::right:
+            append_steps(out, column - r.cursor_column, 'C');
+            break;
+        case Along::again:
+            for (int c = r.cursor_column; c < column; ++c)
+                append_glyph(out, line[c].glyph, p.options.utf8);
+            break;
+        }
+    }
+    r.cursor_row = row;
+    r.cursor_column = column;
 }
 
 void set_colours(Painter& p, int attribute) {
@@ -100,7 +213,11 @@ void set_colours(Painter& p, int attribute) {
     if (attribute == TERMINAL_COLOURS)
         p.out += "\x1b[m";
     else
-        p.out += "\x1b[" + sgr_parameters(static_cast<uint8_t>(attribute), p.options.depth) + "m";
+        append_sgr_change(p.out,
+                          p.r.attribute == TERMINAL_COLOURS ? SGR_TERMINAL_COLOURS
+                          : p.r.attribute < 0               ? SGR_UNKNOWN
+                                                            : p.r.attribute,
+                          static_cast<uint8_t>(attribute), p.options.depth);
     p.r.attribute = attribute;
 }
 
@@ -111,14 +228,21 @@ void write_cells(Painter& p, const Target& t, int row, int column, int end) {
         p.r.shown[row][c] = t.cells[row][c];
     }
     p.r.cursor_column = end;
-    if (end >= p.r.terminal_columns) // the terminal may wrap or stay: unknown
+    if (end >= line_cells(p.r)) // the terminal may wrap or stay: unknown
         p.r.cursor_row = p.r.cursor_column = -1;
 }
 
 int first_change(const Renderer& r, const Target& t, int row, int column) {
+    if (!t.looked[row])
+        return t.columns;
     while (column < t.columns && same(r.shown[row][column], t.cells[row][column]))
         ++column;
     return column;
+}
+
+// A row as it must end up: a row not looked at is as the terminal shows it.
+const Line& target_line(const Renderer& r, const Target& t, int row) {
+    return t.looked[row] ? t.cells[row] : r.shown[row];
 }
 
 // A changed blank at the cursor, its colours set: erased or written with the blanks after it in
@@ -138,23 +262,22 @@ int draw_blanks(Painter& p, const Target& t, int row, int column) {
     // EL may clear to the end of the terminal's row only where that is all the same blank.
     bool to_line_end = end == t.columns && (!t.beyond || cell.attribute == TERMINAL_COLOURS);
     int count = last - column + 1;
-    std::string erase = to_line_end  ? "\x1b[K"
-                        : count == 1 ? "\x1b[X"
-                                     : "\x1b[" + number(count) + "X";
-    size_t erase_cost = erase.size();
-    size_t write_cost = static_cast<size_t>(count);
+    int erase_cost = to_line_end || count == 1 ? 3 : 3 + digits(count);
+    int write_cost = count;
     int next = first_change(p.r, t, row, last + 1);
     if (next < t.columns) {
         const Renderer& r = p.r;
-        write_cost +=
-            move_bytes(row, last + 1, r.attribute, line, row, next, p.options.utf8).size();
-        erase_cost += move_bytes(row, column, r.attribute, line, row, next, p.options.utf8).size();
+        write_cost += move_size(row, last + 1, r.attribute, line, row, next, p.options.utf8);
+        erase_cost += move_size(row, column, r.attribute, line, row, next, p.options.utf8);
     }
     if (erase_cost >= write_cost) {
         write_cells(p, t, row, column, last + 1);
         return last + 1;
     }
-    p.out += erase;
+    p.out += "\x1b[";
+    if (!to_line_end && count != 1)
+        append_number(p.out, count);
+    p.out += to_line_end ? 'K' : 'X';
     int erased = to_line_end ? t.columns : last + 1;
     for (int c = column; c < erased; ++c)
         p.r.shown[row][c] = line[c];
@@ -163,14 +286,15 @@ int draw_blanks(Painter& p, const Target& t, int row, int column) {
 
 // The first cell, in reading order, of the blanks in one colour that fill the terminal to its
 // end; t.rows * t.columns when there are none.
-int trailing_blanks(const Target& t, int& attribute) {
+int trailing_blanks(const Renderer& r, const Target& t, int& attribute) {
     int end = t.rows * t.columns;
     if (end == 0)
         return 0;
-    attribute = t.beyond ? TERMINAL_COLOURS : t.cells[t.rows - 1][t.columns - 1].attribute;
+    attribute =
+        t.beyond ? TERMINAL_COLOURS : target_line(r, t, t.rows - 1)[t.columns - 1].attribute;
     int start = end;
     while (start > 0) {
-        const ShownCell& cell = t.cells[(start - 1) / t.columns][(start - 1) % t.columns];
+        const ShownCell& cell = target_line(r, t, (start - 1) / t.columns)[(start - 1) % t.columns];
         if (!cp437_blank(cell.glyph) || cell.attribute != attribute)
             break;
         --start;
@@ -180,15 +304,22 @@ int trailing_blanks(const Target& t, int& attribute) {
 
 // Brings the tracked part of the terminal to the target.
 void draw(Painter& p, const Target& t) {
+    int first_changed_row = -1;
     int last_changed_row = -1;
     for (int row = 0; row < t.rows; ++row)
-        if (first_change(p.r, t, row, 0) < t.columns)
+        if (first_change(p.r, t, row, 0) < t.columns) {
+            first_changed_row = first_changed_row < 0 ? row : first_changed_row;
             last_changed_row = row;
+        }
+    // The blanks at the end matter only to changes on more than one row.
     int fill_attribute = 0;
-    int fill = trailing_blanks(t, fill_attribute);
-    if (!erasable(fill_attribute, p.options))
-        fill = t.rows * t.columns;
-    for (int row = 0; row <= last_changed_row; ++row) {
+    int fill = t.rows * t.columns;
+    if (first_changed_row < last_changed_row) {
+        fill = trailing_blanks(p.r, t, fill_attribute);
+        if (!erasable(fill_attribute, p.options))
+            fill = t.rows * t.columns;
+    }
+    for (int row = std::max(first_changed_row, 0); row <= last_changed_row; ++row) {
         const Line& line = t.cells[row];
         for (int column = first_change(p.r, t, row, 0); column < t.columns;
              column = first_change(p.r, t, row, column)) {
@@ -215,6 +346,16 @@ void draw(Painter& p, const Target& t) {
     }
 }
 
+// Every tracked row double width (DECDWL) or single (DECSWL), from the first row down.
+void set_line_widths(Painter& p, const Target& t) {
+    Renderer& r = p.r;
+    r.double_lines = t.double_lines ? 1 : 0;
+    for (int row = 0; row < t.rows; ++row) {
+        move_to(p, t.cells[row], row, 0);
+        p.out += t.double_lines ? "\x1b#6" : "\x1b#5";
+    }
+}
+
 // A clear screen in the given colours, then the target.
 void repaint_with(Painter& p, const Target& t, int attribute) {
     Renderer& r = p.r;
@@ -225,6 +366,10 @@ void repaint_with(Painter& p, const Target& t, int attribute) {
     for (auto& line : r.shown)
         for (ShownCell& cell : line)
             cell = ShownCell{' ', static_cast<int16_t>(attribute)};
+    if (p.options.double_width_lines) // the lines may be of either width before
+        set_line_widths(p, t);
+    else
+        r.double_lines = 0;
     draw(p, t);
 }
 
@@ -250,20 +395,22 @@ void repaint(Painter& p, const Target& t) {
             }
         }
     }
-    Renderer best = p.r;
-    std::string best_bytes;
+    // The trials and their bytes kept from one repaint to the next: no allocation, and no
+    // copy of the renderer beyond one for each trial and one for the best.
+    static Renderer trials[3];
+    static std::string trial_bytes[3];
+    int best = 0;
     for (int k = 0; k < 3 && (k == 0 || candidates[k] != TERMINAL_COLOURS); ++k) {
-        Renderer trial = p.r;
-        std::string bytes;
-        Painter trial_painter{trial, p.options, bytes};
+        trials[k] = p.r;
+        std::string& bytes = trial_bytes[k];
+        bytes.clear();
+        Painter trial_painter{trials[k], p.options, bytes};
         repaint_with(trial_painter, t, candidates[k]);
-        if (k == 0 || bytes.size() < best_bytes.size()) {
-            best = trial;
-            best_bytes = std::move(bytes);
-        }
+        if (bytes.size() < trial_bytes[best].size())
+            best = k;
     }
-    p.r = best;
-    p.out += best_bytes;
+    p.r = trials[best];
+    p.out += trial_bytes[best];
 }
 
 // The shape of the PC cursor: scan lines from the top half make a block, else an underline.
@@ -271,6 +418,48 @@ int cursor_style(const VideoAdapter& video) {
     constexpr int BLINKING_BLOCK = 1;
     constexpr int BLINKING_UNDERLINE = 3;
     return (video.cursor_start & 0x1F) < 4 ? BLINKING_BLOCK : BLINKING_UNDERLINE;
+}
+
+// The relative luminance of the sixteen PC colours, in ten-thousandths (sRGB, as for contrast).
+constexpr int PC_LUMINANCE[16] = {0,   290,  2875, 3165, 855,  1145, 1504, 4020,
+                                  908, 1565, 7411, 8067, 2841, 3498, 9344, 10000};
+
+// Whether two colours stand apart enough for a thin line of one to be seen on the other: a
+// contrast ratio of 1.6 at least.
+constexpr bool distinct(int a, int b) {
+    int light = std::max(PC_LUMINANCE[a], PC_LUMINANCE[b]);
+    int dark = std::min(PC_LUMINANCE[a], PC_LUMINANCE[b]);
+    return (light + 500) * 10 >= (dark + 500) * 16;
+}
+
+// The PC draws the cursor in the foreground colour of the cell under it. Where that hardly
+// stands out from the background (cyan on green, or the background's own colour) the cursor
+// would be lost, as such text is: black or white then, whichever stands out more.
+int cursor_rgb(uint8_t attribute) {
+    int foreground = attribute & 0x0F;
+    int background = (attribute >> 4) & 0x07;
+    if (distinct(foreground, background))
+        return static_cast<int>(pc_rgb(foreground));
+    constexpr int BLACK = 0;
+    constexpr int WHITE = 15;
+    // Black's contrast is (L + 0.05) / 0.05, white's 1.05 / (L + 0.05): compare the two.
+    int shade = PC_LUMINANCE[background] + 500;
+    return static_cast<int>(pc_rgb(shade * shade >= 500 * 10500 ? BLACK : WHITE));
+}
+
+void set_cursor_colour(Painter& p, int rgb) {
+    if (p.r.cursor_colour == rgb)
+        return;
+    static constexpr char HEX[] = "0123456789abcdef";
+    p.out += "\x1b]12;rgb:";
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        p.out += HEX[(rgb >> (shift + 4)) & 0xF];
+        p.out += HEX[(rgb >> shift) & 0xF];
+        if (shift > 0)
+            p.out += '/';
+    }
+    p.out += "\x1b\\";
+    p.r.cursor_colour = rgb;
 }
 
 void place_cursor(Painter& p, const Target& t, const VideoAdapter& video, int rows, int columns) {
@@ -283,15 +472,57 @@ void place_cursor(Painter& p, const Target& t, const VideoAdapter& video, int ro
         r.cursor_visible = 0;
         return;
     }
-    move_to(p, t.cells[video.cursor_row], video.cursor_row, video.cursor_column);
+    move_to(p, target_line(r, t, video.cursor_row), video.cursor_row, video.cursor_column);
     int style = cursor_style(video);
     if (p.options.cursor_styles && r.cursor_style != style) {
-        p.out += "\x1b[" + number(style) + " q";
+        p.out += "\x1b[";
+        append_number(p.out, style);
+        p.out += " q";
         r.cursor_style = style;
     }
+    if (p.options.cursor_colour)
+        set_cursor_colour(p,
+                          cursor_rgb(video.cells[video.cursor_row][video.cursor_column].attribute));
     if (r.cursor_visible != 1)
         p.out += "\x1b[?25h";
     r.cursor_visible = 1;
+}
+
+// Whether a character or the cursor lies outside a terminal of the given rows and cells per row.
+bool drawn_outside(const VideoAdapter& video, int rows, int width) {
+    if ((video.cursor_start & 0x20) == 0 &&
+        (video.cursor_row >= rows || video.cursor_column >= width))
+        return true;
+    for (int row = 0; row < video.rows; ++row)
+        for (int column = row < rows ? width : 0; column < video.columns; ++column)
+            if (!cp437_blank(video.cells[row][column].glyph))
+                return true;
+    return false;
+}
+
+std::string notice_text(int terminal_columns, int terminal_rows, const VideoAdapter& video) {
+    std::string terminal = number(terminal_columns) + "x" + number(terminal_rows);
+    std::string screen = number(video.columns) + "x" + number(video.rows);
+    std::string text =
+        "terminal " + terminal + " is smaller than the " + screen + " screen: enlarge it";
+    // Shorter forms for narrow terminals, so that the advice is read whole where it can be.
+    int room = std::min(terminal_columns, MAX_TEXT_COLUMNS);
+    if (static_cast<int>(text.size()) > room)
+        text = "terminal " + terminal + " is smaller than " + screen + ": enlarge it";
+    if (static_cast<int>(text.size()) > room)
+        text = terminal + " < " + screen + ": enlarge it";
+    return text;
+}
+
+// The notice across the last tracked row: the terminal's last row, unless it has more rows than
+// the largest PC screen (then it is too narrow, and the notice goes under the tallest picture).
+void put_notice(Target& t, const std::string& text) {
+    Line& line = t.cells[t.rows - 1];
+    for (int column = 0; column < t.columns; ++column) {
+        auto index = static_cast<size_t>(column);
+        uint8_t glyph = index < text.size() ? static_cast<uint8_t>(text[index]) : ' ';
+        line[column] = ShownCell{glyph, NOTICE_ATTRIBUTE};
+    }
 }
 
 } // namespace
@@ -307,24 +538,48 @@ void renderer_invalidate(Renderer& renderer) {
     renderer.valid = false;
     renderer.cursor_visible = -1;
     renderer.cursor_style = -1;
+    renderer.cursor_colour = -1;
+    renderer.double_lines = -1;
 }
 
 void render_frame(Renderer& r, const VideoAdapter& video, int terminal_rows, int terminal_columns,
                   const RenderOptions& options, std::string& out) {
     Target t;
+    // The 40-column mode double width where the terminal can and the whole screen fits so.
+    t.double_lines = options.double_width_lines && video.columns <= MAX_TEXT_COLUMNS / 2 &&
+                     video.columns * 2 <= terminal_columns && video.rows <= terminal_rows;
+    int width = t.double_lines ? terminal_columns / 2 : terminal_columns;
     t.rows = std::min(terminal_rows, MAX_TEXT_ROWS);
-    t.columns = std::min(terminal_columns, MAX_TEXT_COLUMNS);
-    t.beyond = terminal_rows > t.rows || terminal_columns > t.columns;
+    t.columns = std::min(width, MAX_TEXT_COLUMNS);
+    t.beyond = terminal_rows > t.rows || width > t.columns;
     int rows = std::min<int>(video.rows, terminal_rows);
-    int columns = std::min<int>(video.columns, terminal_columns);
-    for (int row = 0; row < t.rows; ++row)
+    int columns = std::min<int>(video.columns, width);
+    bool outside = t.rows > 0 && drawn_outside(video, terminal_rows, width);
+    bool again = !r.valid || r.terminal_rows != terminal_rows ||
+                 r.terminal_columns != terminal_columns ||
+                 r.double_lines != (t.double_lines ? 1 : 0);
+    // Every row is looked at after anything that may move cells around the rows' changes: a
+    // repaint, another size of screen, the notice.
+    bool every_row = again || video.rows != r.video_rows || video.columns != r.video_columns ||
+                     outside || r.notice_shown;
+    for (int row = 0; row < t.rows; ++row) {
+        t.looked[row] = every_row || (row < rows && video.row_changes[row] != r.row_changes[row]);
+        if (!t.looked[row])
+            continue;
         for (int column = 0; column < t.columns; ++column)
             t.cells[row][column] =
                 row < rows && column < columns
                     ? ShownCell{video.cells[row][column].glyph, video.cells[row][column].attribute}
                     : ShownCell{' ', TERMINAL_COLOURS};
+    }
+    if (outside)
+        put_notice(t, notice_text(terminal_columns, terminal_rows, video));
+    std::copy(video.row_changes, video.row_changes + MAX_TEXT_ROWS, r.row_changes);
+    r.video_rows = video.rows;
+    r.video_columns = video.columns;
+    r.notice_shown = outside;
     Painter p{r, options, out};
-    if (!r.valid || r.terminal_rows != terminal_rows || r.terminal_columns != terminal_columns) {
+    if (again) {
         r.valid = true;
         r.terminal_rows = terminal_rows;
         r.terminal_columns = terminal_columns;
@@ -336,8 +591,10 @@ void render_frame(Renderer& r, const VideoAdapter& video, int terminal_rows, int
     if (!r.bell_known) {
         r.bell_known = true;
         r.bell_count = video.bell_count;
-    } else if (r.bell_count != video.bell_count) {
-        out += '\a';
+    } else {
+        // One BEL per beep, as the PC rings each; a flood beyond the cap is one long ring anyway.
+        uint32_t rung = video.bell_count - r.bell_count;
+        out.append(std::min<uint32_t>(rung, MAX_BELLS_PER_FRAME), '\a');
         r.bell_count = video.bell_count;
     }
 }

@@ -11,10 +11,15 @@
 
 struct RenderOptions {
     ColourDepth depth;
-    bool utf8;          // code page 437 glyphs as UTF-8; else ASCII stand-ins
-    bool cursor_styles; // the terminal takes DECSCUSR shapes
-    bool bce;           // the terminal erases in the current background colour
+    bool utf8;                       // code page 437 glyphs as UTF-8; else ASCII stand-ins
+    bool cursor_styles;              // the terminal takes DECSCUSR shapes
+    bool bce;                        // the terminal erases in the current background colour
+    bool cursor_colour = false;      // the terminal takes a cursor colour (OSC 12)
+    bool double_width_lines = false; // the terminal draws DECDWL lines
 };
+
+// The colours of the notice that the terminal is too small: bright white on red.
+constexpr uint8_t NOTICE_ATTRIBUTE = 0x4F;
 
 // The attribute of a cell the program does not cover: a blank in the terminal's own colours.
 constexpr int16_t TERMINAL_COLOURS = -1;
@@ -35,8 +40,15 @@ struct Renderer {
     int attribute;      // the current colours: a PC attribute, TERMINAL_COLOURS, or -2 unknown
     int cursor_visible; // -1 unknown, 0 hidden, 1 shown
     int cursor_style;   // the DECSCUSR shape last sent, -1 none
+    int cursor_colour;  // the cursor colour last sent as 0xRRGGBB, -1 none or unknown
+    int double_lines;   // the tracked rows are double width: -1 unknown, 0 no, 1 yes
     bool bell_known;
     uint32_t bell_count;
+    // The adapter as the last frame saw it: each row's change count and the screen's size.
+    uint32_t row_changes[MAX_TEXT_ROWS];
+    int video_rows;
+    int video_columns;
+    bool notice_shown;
 };
 
 // Forgets what the terminal shows: the next frame clears the screen and draws it all.
@@ -44,7 +56,11 @@ void renderer_invalidate(Renderer& renderer);
 
 // Appends to out the bytes that make a terminal of the given size show the adapter: the part of
 // the screen that fits, at the top left, blanks in the terminal's own colours around it, then
-// the cursor, then the bell when it rang. A mode switch is a change of cells like any other.
+// the cursor, then one BEL for each beep since the last frame. A mode switch is a change of cells
+// like any other. Where the terminal draws double-width lines, the 40-column mode is drawn double
+// width when it fits so. When anything drawn (a character or the cursor) falls outside the
+// terminal, its last row says so in NOTICE_ATTRIBUTE. The cursor takes the foreground colour of
+// its cell.
 void render_frame(Renderer& renderer, const VideoAdapter& video, int terminal_rows,
                   int terminal_columns, const RenderOptions& options, std::string& out);
 

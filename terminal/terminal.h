@@ -7,3 +7,7 @@
 bool terminal_start();
 // Gives the terminal back as it was found, with the last picture left on the normal screen.
 void terminal_finish();
+// Shows title (printable text) as the terminal's title while the program runs; the title the
+// terminal had comes back with everything else when the terminal is given back, also after a
+// signal. Call after terminal_start.
+void terminal_show_title(const char* title);

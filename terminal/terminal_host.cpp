@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -21,15 +22,19 @@
 #include "terminal/locale_check.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_identity.h"
 #include "terminal/tty.h"
 
 namespace {
 
 // Keys beyond what the BIOS buffer takes wait here.
 constexpr int KEY_QUEUE_CAPACITY = 64;
-// How long the terminal may take to answer the keyboard protocol query.
+// How long the terminal may take to answer the queries.
 constexpr uint32_t PROBE_TIMEOUT_MS = 500;
 constexpr size_t READ_CHUNK = 256;
+// A read that left the terminal empty this recently answers "is a key waiting" without asking
+// the terminal again: a key typed in between is one that came a moment later.
+constexpr uint32_t DRAINED_FRESH_MS = 5;
 // The exit status of a run whose terminal went away.
 constexpr int TERMINAL_GONE_STATUS = 1;
 
@@ -43,7 +48,16 @@ struct Host {
     int queue_head;
     int queue_count;
     bool kitty_answered;
+    bool modify_other_keys_answered;
     bool attributes_answered;
+    TerminalIdentity identity;
+    uint32_t probe_start_ms;
+    bool probe_done;
+    int rows; // the terminal's size, asked at start and after every resize signal
+    int columns;
+    bool drained;        // the last read took all the terminal had
+    uint32_t drained_ms; // when
+    std::string frame;   // kept between frames: no allocation per frame
 };
 
 Host host{};
@@ -63,8 +77,12 @@ void take_inputs() {
     for (const TerminalInput& input : host.inputs) {
         if (input.kind == InputKind::kitty_flags)
             host.kitty_answered = true;
+        else if (input.kind == InputKind::modify_other_keys)
+            host.modify_other_keys_answered = true;
         else if (input.kind == InputKind::device_attributes)
             host.attributes_answered = true;
+        else if (input.kind == InputKind::secondary_attributes && !host.attributes_answered)
+            host.identity = TerminalIdentity{true, input.value, input.detail};
         else if (input.kind == InputKind::key && host.queue_count < KEY_QUEUE_CAPACITY)
             host.queue[(host.queue_head + host.queue_count++) % KEY_QUEUE_CAPACITY] = input.value;
     }
@@ -91,31 +109,35 @@ void read_input(int timeout_ms) {
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
             terminal_gone(); // end of input, or EIO: nobody is there to answer
-        if (n > 0)
-            decoder_feed(host.decoder, bytes, static_cast<size_t>(n), now_ms(), host.inputs);
+        if (n > 0) {
+            host.drained = static_cast<size_t>(n) < sizeof bytes;
+            host.drained_ms = now_ms();
+            decoder_feed(host.decoder, bytes, static_cast<size_t>(n), host.drained_ms, host.inputs);
+        }
     }
     decoder_settle(host.decoder, now_ms(), host.inputs);
     take_inputs();
 }
 
-void terminal_size(int& rows, int& columns) {
+void ask_terminal_size() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        rows = size.ws_row;
-        columns = size.ws_col;
+        host.rows = size.ws_row;
+        host.columns = size.ws_col;
     } else {
-        rows = 25;
-        columns = 80;
+        host.rows = 25;
+        host.columns = 80;
     }
 }
 
+void finish_probe();
+
+// The first frame waits for the terminal's answers and carries the set-up they decide.
 void send_frame() {
-    int rows = 0;
-    int columns = 0;
-    terminal_size(rows, columns);
-    std::string frame;
-    render_frame(host.renderer, video_adapter(), rows, columns, host.options, frame);
-    if (!frame.empty() && !tty_write(frame.data(), frame.size()))
+    finish_probe();
+    host.frame.clear();
+    render_frame(host.renderer, video_adapter(), host.rows, host.columns, host.options, host.frame);
+    if (!host.frame.empty() && !tty_write(host.frame.data(), host.frame.size()))
         terminal_gone();
 }
 
@@ -130,25 +152,42 @@ void handle_signals() {
     }
     if (tty_resized) { // the terminal may have moved the cursor or lost cells: repaint
         tty_resized = 0;
+        ask_terminal_size();
         renderer_invalidate(host.renderer);
         send_frame();
     }
 }
 
-// Asks for the kitty keyboard protocol's flags and the device attributes, which every terminal
-// answers; a kitty answer before the attributes means the protocol is there. Keys typed
-// meanwhile are kept.
-void probe_keyboard_protocol() {
-    static constexpr char QUERY[] = "\x1b[?u\x1b[c";
-    if (!tty_write(QUERY, sizeof QUERY - 1))
+// Asks for the kitty keyboard protocol's flags, what the terminal is (secondary attributes), the
+// modifyOtherKeys mode and the device attributes, which every terminal answers; a kitty answer
+// before the attributes means the protocol is there. The question goes out with the first set-up
+// steps; the program loads its file while the terminal answers. The Linux console takes
+// CSI ? 4 m for a setting of its own, so it is not asked that.
+void start_probe() {
+    const char* query =
+        host.kind.linux_console ? "\x1b[?u\x1b[>c\x1b[c" : "\x1b[?u\x1b[>c\x1b[?4m\x1b[c";
+    if (!tty_write(query, std::strlen(query)))
         terminal_gone();
-    uint32_t start = now_ms();
+    host.probe_start_ms = now_ms();
+}
+
+void take_keyboard();
+void take_screen();
+
+// Waits for what is left of the answers (keys typed meanwhile are kept), then sets up what
+// they decide; the steps go out with the first frame.
+void finish_probe() {
+    if (host.probe_done)
+        return;
+    host.probe_done = true;
     while (!host.attributes_answered) {
-        uint32_t elapsed = now_ms() - start;
+        uint32_t elapsed = now_ms() - host.probe_start_ms;
         if (elapsed >= PROBE_TIMEOUT_MS)
             break;
         read_input(static_cast<int>(PROBE_TIMEOUT_MS - elapsed));
     }
+    take_keyboard();
+    take_screen();
 }
 
 void take_keyboard() {
@@ -162,20 +201,39 @@ void take_keyboard() {
     tty_step("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"); // Alt as an ESC prefix
     tty_step("\x1b[>4;2m", "\x1b[>4m");                // modifyOtherKeys mode 2
     tty_step("\x1b=", "\x1b>");                        // application keypad
+    // Under mode 2 Ctrl+H comes as a sequence and xterm sends Ctrl+Backspace as a lone ^H.
+    host.decoder.options.ctrl_h_is_ctrl_backspace = host.modify_other_keys_answered;
+}
+
+// The screen as this terminal can show it, decided once from TERM, COLORTERM, the terminal's
+// answer and the user's palette setting; the cursor colour and the wheel set up to match.
+void take_screen() {
+    const char* term = std::getenv("TERM");
+    TerminalAbilities abilities = terminal_abilities(host.identity, term);
+    ColourDepth depth = host.kind.depth;
+    if (abilities.direct_colour && (depth == ColourDepth::ansi16 || depth == ColourDepth::ansi256))
+        depth = ColourDepth::direct;
+    depth = palette_depth(depth, std::getenv("KOBCFG_PALETTE"));
+    // The Linux console would print an OSC string it does not know as text.
+    bool cursor_colour = !host.kind.linux_console && depth != ColourDepth::none;
+    host.options = RenderOptions{
+        depth,         locale_is_utf8(), host.kind.cursor_styles,
+        host.kind.bce, cursor_colour,    abilities.double_width_lines && !host.kind.linux_console};
+    if (cursor_colour) // the renderer sets it with every frame that shows the cursor
+        tty_step("", abilities.cursor_colour_undo);
+    if (!host.kind.linux_console && *abilities.wheel_setup != '\0')
+        tty_step(abilities.wheel_setup, abilities.wheel_undo);
 }
 
 bool blank_cell(const Cell& cell) {
     return cp437_blank(cell.glyph);
 }
 
-// After the alternate screen is left: the last picture's rows up to the last one that is not
+// For after the alternate screen is left: the last picture's rows up to the last one that is not
 // blank, as the PC's screen would keep them; the shell's prompt follows below.
-void leave_last_picture() {
+std::string last_picture() {
     const VideoAdapter& video = video_adapter();
-    int rows = 0;
-    int columns = 0;
-    terminal_size(rows, columns);
-    columns = std::min<int>(columns, video.columns);
+    int columns = std::min<int>(host.columns, video.columns);
     int last_row = -1;
     for (int r = 0; r < video.rows; ++r)
         for (int c = 0; c < columns; ++c)
@@ -190,14 +248,14 @@ void leave_last_picture() {
         for (int c = 0; c < end; ++c) {
             const Cell& cell = video.cells[r][c];
             if (cell.attribute != attribute) {
-                out += "\x1b[" + sgr_parameters(cell.attribute, host.options.depth) + "m";
+                out += sgr_sequence(cell.attribute, host.options.depth);
                 attribute = cell.attribute;
             }
             append_glyph(out, cell.glyph, host.options.utf8);
         }
         out += "\x1b[0m\r\n";
     }
-    tty_write(out.data(), out.size());
+    return out;
 }
 
 } // namespace
@@ -208,18 +266,31 @@ bool terminal_start() {
     host.kind = terminal_kind(std::getenv("TERM"), std::getenv("COLORTERM"));
     host.options =
         RenderOptions{host.kind.depth, locale_is_utf8(), host.kind.cursor_styles, host.kind.bce};
+    host.decoder.options.eight_bit = !host.options.utf8;
     renderer_invalidate(host.renderer);
+    host.frame.reserve(2 * MAX_TEXT_ROWS * MAX_TEXT_COLUMNS);
+    host.inputs.reserve(READ_CHUNK);
+    ask_terminal_size();
     tty_enter_raw();
     tty_step("\x1b[?1049h", "\x1b[0m\x1b[?1049l");
     tty_step("", host.kind.cursor_styles ? "\x1b[0 q\x1b[?25h" : "\x1b[?25h");
-    probe_keyboard_protocol();
-    take_keyboard();
+    start_probe();
     return true;
 }
 
+void terminal_show_title(const char* title) {
+    // The Linux console would print an OSC string it does not know as text.
+    if (host.kind.linux_console)
+        return;
+    // Pushed on the terminal's title stack (where it has one) and popped on the way out.
+    static std::string setup;
+    setup = std::string("\x1b[22;0t\x1b]2;") + title + "\x1b\\";
+    tty_step(setup.c_str(), "\x1b[23;0t");
+}
+
 void terminal_finish() {
-    tty_restore();
-    leave_last_picture();
+    std::string picture = last_picture();
+    tty_restore(picture.data(), picture.size());
 }
 
 void host_wait_for_key() {
@@ -235,6 +306,7 @@ void host_wait_for_key() {
 
 void host_poll_keys() {
     handle_signals();
-    read_input(0);
+    if (!host.drained || now_ms() - host.drained_ms > DRAINED_FRESH_MS)
+        read_input(0);
     top_up();
 }

@@ -1,10 +1,13 @@
-// Signals: termination and hang-up give the terminal back and then end the process by the same
-// signal; crashes do the same; a stop from outside gives it back and SIGCONT takes it again.
+// Signals: every one whose default action ends the process gives the terminal back and then ends it
+// by the same signal, crashes included; a stop from outside gives it back and SIGCONT takes it
+// again.
 #include "terminal/tty.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +17,7 @@ sigset_t tty_wait_mask;
 
 namespace {
 
-constexpr int MAX_STEPS = 8;
+constexpr int MAX_STEPS = 16;
 
 struct TtyState {
     termios saved;
@@ -23,16 +26,79 @@ struct TtyState {
     const char* setups[MAX_STEPS];
     const char* undos[MAX_STEPS];
     volatile sig_atomic_t steps;
+    volatile sig_atomic_t sent; // steps counted as on the terminal: their undo is due
     volatile sig_atomic_t restored;
 };
 
 TtyState tty{};
 
-constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP,  SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL,  SIGABRT, SIGSYS};
+// Every signal whose default action ends the process, but SIGKILL; and the real-time ones.
+constexpr int ENDING_SIGNALS[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
 
-void write_all(const char* bytes) {
-    tty_write(bytes, std::strlen(bytes));
+// Writes every part, in order, in as few system calls as the terminal allows: one unless it
+// takes only part. No allocation, so a signal handler may call it.
+bool write_parts(iovec* parts, int count) {
+    while (count > 0) {
+        if (parts[0].iov_len == 0) {
+            ++parts;
+            --count;
+            continue;
+        }
+        ssize_t n = writev(STDOUT_FILENO, parts, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) { // a terminal shared with a non-blocking input
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            poll(&out, 1, -1);
+            continue;
+        }
+        if (n <= 0)
+            return false;
+        auto done = static_cast<size_t>(n);
+        while (count > 0 && done >= parts[0].iov_len) {
+            done -= parts[0].iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts[0].iov_base = static_cast<char*>(parts[0].iov_base) + done;
+            parts[0].iov_len -= done;
+        }
+    }
+    return true;
+}
+
+iovec part(const char* bytes, size_t count) {
+    return iovec{const_cast<char*>(bytes), count};
+}
+
+iovec part(const char* text) {
+    return part(text, std::strlen(text));
+}
+
+// The setups of steps first .. steps-1, then the bytes.
+bool write_steps_and(int first, const char* bytes, size_t count) {
+    iovec parts[MAX_STEPS + 1];
+    int n = 0;
+    for (int i = first; i < tty.steps; ++i)
+        parts[n++] = part(tty.setups[i]);
+    parts[n++] = part(bytes, count);
+    return write_parts(parts, n);
 }
 
 void set_default_and_raise(int signal_number) {
@@ -115,6 +181,8 @@ void tty_enter_raw() {
         SignalsHeld held;
         for (int s : ENDING_SIGNALS)
             install(s, on_ending_signal);
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+            install(s, on_ending_signal);
         install(SIGTSTP, on_stop);
         install(SIGCONT, on_continue);
         install(SIGWINCH, on_resize);
@@ -127,22 +195,25 @@ void tty_enter_raw() {
     sigprocmask(SIG_BLOCK, &held_back, &tty_wait_mask);
 }
 
+// A handler sees a step only once it is whole: the count goes up last.
 void tty_step(const char* setup, const char* undo) {
-    SignalsHeld held;
     if (tty.steps == MAX_STEPS || tty.restored)
         return;
-    write_all(setup);
     tty.setups[tty.steps] = setup;
     tty.undos[tty.steps] = undo;
     tty.steps = tty.steps + 1;
 }
 
-void tty_restore() {
+void tty_restore(const char* tail, size_t tail_count) {
     if (tty.restored)
         return;
     tty.restored = 1;
-    for (int i = tty.steps - 1; i >= 0; --i)
-        write_all(tty.undos[i]);
+    iovec parts[MAX_STEPS + 1];
+    int n = 0;
+    for (int i = tty.sent - 1; i >= 0; --i)
+        parts[n++] = part(tty.undos[i]);
+    parts[n++] = part(tail != nullptr ? tail : "", tail != nullptr ? tail_count : 0);
+    write_parts(parts, n);
     if (tty.raw_set)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.saved);
 }
@@ -153,20 +224,19 @@ void tty_reapply() {
         tcsetattr(STDIN_FILENO, TCSANOW, &tty.raw);
     if (!tty.restored)
         return;
-    for (int i = 0; i < tty.steps; ++i)
-        write_all(tty.setups[i]);
+    // Only what was sent before the stop; the rest goes with the next write as before.
+    int sent = tty.sent;
+    int steps = tty.steps;
+    tty.steps = sent;
+    write_steps_and(0, "", 0);
+    tty.steps = steps;
     tty.restored = 0;
 }
 
 bool tty_write(const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(STDOUT_FILENO, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+    // Counted as sent before the write: an undo of a step that never arrived does no harm, a
+    // step left on the terminal by a signal in between would.
+    int first = tty.sent;
+    tty.sent = tty.steps;
+    return write_steps_and(first, bytes, count);
 }

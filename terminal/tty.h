@@ -11,15 +11,18 @@ bool tty_usable();
 // Saves the terminal's modes and switches to raw mode: no echo, no line editing, and Ctrl+C,
 // Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+Q and Ctrl+V arrive as bytes. Installs the signal handlers.
 void tty_enter_raw();
-// Writes setup and records undo, which tty_restore writes, latest step first.
+// Records a set-up step and its undo. The setup goes out in front of the next tty_write, so that
+// the whole set-up and the first frame take one write; tty_restore writes the undo of every step
+// sent, latest step first.
 void tty_step(const char* setup, const char* undo);
-// Gives the terminal back: every undo in reverse order, then the saved modes. Safe in a signal
-// handler; does nothing the second time.
-void tty_restore();
+// Gives the terminal back: every undo in reverse order, then tail (may be null), in one write;
+// then the saved modes. Safe in a signal handler; does nothing the second time.
+void tty_restore(const char* tail = nullptr, size_t tail_count = 0);
 // After a stop: raw mode and every step again.
 void tty_reapply();
 
-// Writes all of it to the terminal; false when the terminal has gone.
+// Writes the steps not yet sent and then all of bytes to the terminal, in one system call where
+// the terminal takes it all; false when the terminal has gone.
 bool tty_write(const char* bytes, size_t count);
 
 // The signal mask to wait for input under: resize and continue are held back outside the

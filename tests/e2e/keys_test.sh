@@ -5,8 +5,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 
 touch "$WORK/keys_after"
 start_pane 80 25 "sh wrap.sh"
-wait_for "  Press a key"
-t send-keys -t main Enter
+past_error_screen
 wait_for "  Press any key to re-map it"
 
 # A key, and the number the dialog shows for it.
@@ -30,6 +29,7 @@ expect_key 12054 C-v          # 0x2F16
 expect_key 3849 Tab           # 0x0F09
 expect_key 3840 BTab          # 0x0F00
 expect_key 3592 BSpace        # 0x0E08
+expect_key 8968 C-h           # 0x2308: tmux does not confirm modifyOtherKeys, ^H stays Ctrl+H
 expect_key 17152 F9           # 0x4300
 expect_key 29440 C-Left       # 0x7300
 expect_key 18176 Home         # 0x4700
@@ -38,18 +38,18 @@ expect_key 7680 M-a           # 0x1E00
 expect_key 20011 KP+          # 0x4E2B: application keypad
 expect_key 130 -l 'é'         # code page 437 0x82, scan code 0
 
-# Keys the classic keyboard service drops give nothing: the menu stays.
-t send-keys -t main F11 C-Up
-sleep 0.3
-screen | grep -qF "Key " && fail "a dropped key reached the program"
-
+# Keys the classic keyboard service drops give nothing: the first key the remapping dialog shows
+# after them is the one typed next.
+t send-keys -t main F11 C-Up F9
+wait_for "Key "
+on_screen "Key 17152 (ascii" || fail "a dropped key reached the program"
 t send-keys -t main Escape
-wait_for "  Save this configuration [Y/N]?"
-t send-keys -t main n
+wait_for "  Press any key to re-map it"
+
+answer_save n
 wait_for "status=0"
 
 # Back in the shell's world: tmux sends nothing for Ctrl+Enter unless extended keys are asked for.
 t send-keys -t main C-Enter x
-wait_for "x"
-screen | grep -A1 -F "status=0" | tail -1 | grep -qxF "x" || fail "extended keys left on"
+wait_until "extended keys left on" below_status x
 echo ok

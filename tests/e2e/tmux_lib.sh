@@ -18,44 +18,96 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    t display -p -t main '--- title: #{pane_title}' >&2 2>/dev/null || true
     echo "--- screen:" >&2
     t capture-pane -p -t main >&2 2>/dev/null || true
     exit 1
+}
+
+# How long a wait for the program may take before it counts as a hang. Only a hang ever takes
+# this long: a wait ends as soon as its condition holds, and a slow machine (a sanitizer build,
+# every core busy) may take seconds where an idle one takes milliseconds.
+WAIT_SECONDS=60
+
+# Runs the command until it succeeds; fails with the message once WAIT_SECONDS have gone by.
+wait_until() {
+    local what=$1 deadline=$((SECONDS + WAIT_SECONDS))
+    shift
+    until "$@"; do
+        ((SECONDS <= deadline)) || fail "$what"
+        sleep 0.05
+    done
 }
 
 # Starts a pane of the given size running a shell command in $WORK, with a UTF-8 locale and a
 # terminal type tmux itself gives. No tmux configuration is read; Esc is passed on at once.
 start_pane() {
     local columns=$1 rows=$2 command=$3
-    t -f /dev/null new-session -d -s main -x "$columns" -y "$rows" -c "$WORK" \
-        "env LANG=C.UTF-8 TERM=tmux-256color PATH=/usr/bin:/bin $command"
+    # A server killed just before may still be on its way out: then the session is asked again.
+    new_session() {
+        t -f /dev/null new-session -d -s main -x "$columns" -y "$rows" -c "$WORK" \
+            "env LANG=C.UTF-8 TERM=tmux-256color PATH=/usr/bin:/bin $command" 2>/dev/null
+    }
+    wait_until "tmux did not start" new_session
     t set -g escape-time 0
     t set -g remain-on-exit on
 }
 
 screen() { t capture-pane -p -t main "$@"; }
 
-# Waits up to 10 s for the screen to show the text.
-wait_for() {
-    local text=$1 i
-    for ((i = 0; i < 200; i++)); do
-        screen | grep -qF -- "$text" && return 0
-        sleep 0.05
-    done
-    fail "no '$text' on the screen"
+on_screen() { [[ "$(screen)" == *"$1"* ]]; }
+
+# Waits for the screen to show the text.
+wait_for() { wait_until "no '$1' on the screen" on_screen "$1"; }
+
+# Waits for a file to appear with something in it.
+wait_for_file() { wait_until "no file $1" test -s "$1"; }
+
+# From now on, what the program writes to the pane, byte for byte, is appended to $WORK/out.
+# tmux hands it over a pipe: the file may lag behind the screen, so read it with a wait.
+record_output() {
+    : > "$WORK/out"
+    t pipe-pane -t main -o "cat >> '$WORK/out'"
 }
 
-# Waits up to 10 s for a file to appear.
-wait_for_file() {
-    local file=$1 i
-    for ((i = 0; i < 200; i++)); do
-        [ -s "$file" ] && return 0
-        sleep 0.05
-    done
-    fail "no file $file"
+bells_in_output() { tr -cd '\a' < "$WORK/out" | wc -c; }
+
+more_bells_than() { (($(bells_in_output) > $1)); }
+
+# Sends the keys and waits for the bell that refuses them: by then the program has dealt with
+# them, and the screen shows all it drew before the bell.
+send_refused() {
+    local bells
+    bells=$(bells_in_output)
+    t send-keys -t main "$@"
+    wait_until "no bell for the refused keys $*" more_bells_than "$bells"
 }
+
+# The line below the wrapper's status line is exactly the text.
+below_status() { [ "$(screen | grep -A1 -F "status=" | tail -1)" = "$1" ]; }
 
 alternate_on() { t display -p -t main '#{alternate_on}'; }
+
+alternate_is() { [ "$(alternate_on)" = "$1" ]; }
+
+# Past the load error screen of a run without a KOB.CFG, into the main menu.
+past_error_screen() {
+    wait_for "  Press a key"
+    t send-keys -t main Enter
+}
+
+# Leaves the main menu with Esc and gives the answer to the save question.
+answer_save() {
+    t send-keys -t main Escape
+    wait_for "  Save this configuration [Y/N]?"
+    t send-keys -t main "$1"
+}
+
+# Ends the run's tmux server and forgets what wrap.sh wrote of it, for the next run.
+end_run() {
+    t kill-server
+    rm -f "$WORK"/pid "$WORK"/status
+}
 
 # The wrapper to run in a pane: the terminal modes before and after, kobcfg's pid and its exit
 # status, then a prompt-like line; the pane stays open, reading keys when keys_after exists.

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include "config_file/config_io.h"
 #include "platform/dos_files.h"
 #include "program/errors.h"
 
@@ -21,6 +24,10 @@ Bytes config_image(const ConfigRecord& record) {
     Bytes image(bytes, bytes + CONFIG_FIXED_SIZE + record.binding_count * KEY_BINDING_SIZE);
     image.insert(image.end(), {'K', 'O', 'B'});
     return image;
+}
+
+Bytes text_bytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
 }
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
@@ -44,6 +51,19 @@ std::vector<std::string> folder_names(const std::filesystem::path& folder) {
     return names;
 }
 
+bool mount_tiny_disk(const std::filesystem::path& folder) {
+    return geteuid() == 0 && mount("kobcfg-test", folder.c_str(), "tmpfs", 0, "size=16k") == 0;
+}
+
+void fill_disk(const std::filesystem::path& folder) {
+    FILE* filler = std::fopen((folder / "FILLER").c_str(), "wb");
+    Bytes block(512, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+           std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+}
+
 std::string dos_form(const std::filesystem::path& path) {
     std::string text = path.string();
     std::replace(text.begin(), text.end(), '/', '\\');
@@ -51,6 +71,9 @@ std::string dos_form(const std::filesystem::path& path) {
 }
 
 FileTest::FileTest() {
+    // A load in the fresh folder finds nothing: no file from an earlier test counts as loaded.
+    ConfigRecord scratch;
+    load_config(&scratch);
     dos_clear_faults();
     dos_reset_calls();
     error_number = 0;
@@ -58,4 +81,5 @@ FileTest::FileTest() {
 
 FileTest::~FileTest() {
     dos_clear_faults();
+    use_config_file(nullptr);
 }

@@ -18,10 +18,19 @@ ConfigRecord record_with_bindings(int count);
 // The file image of a record: its fixed part, its used bindings and the signature.
 Bytes config_image(const ConfigRecord& record);
 
+// The bytes of a text.
+Bytes text_bytes(const std::string& text);
+
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_file(const std::filesystem::path& path);
 // The names in a folder, sorted.
 std::vector<std::string> folder_names(const std::filesystem::path& folder);
+
+// A tiny file system (16 KiB of tmpfs) mounted on folder, which must exist: false where that
+// cannot be done (not root). The caller unmounts it.
+bool mount_tiny_disk(const std::filesystem::path& folder);
+// Fills what is left of the file system that holds folder, with a file FILLER in it.
+void fill_disk(const std::filesystem::path& folder);
 
 // The DOS form of a host path: backslashes for slashes.
 std::string dos_form(const std::filesystem::path& path);

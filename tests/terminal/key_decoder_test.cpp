@@ -82,6 +82,9 @@ const Case CASES[] = {
     {"Alt+=", "\x1b=", {0x8300}}, {"Ctrl+Alt+a", "\x1b\x01", {0x1E00}}, {"Alt+Esc", "\x1b\x1b", {}},
     {"Alt+Backspace", "\x1b\x7f", {}}, {"Alt+Enter", "\x1b\r", {}},
     {"Linux Shift+Tab", "\x1b\t", {0x0F00}}, {"Alt+[ alone", "\x1b[", {}}, {"Alt+O alone", "\x1bO", {0x1800}},
+    // ESC and a string's introducer, and nothing after it: the Alt key.
+    {"Alt+P alone", "\x1bP", {0x1900}}, {"Alt+X alone", "\x1bX", {0x2D00}}, {"Alt+_ alone", "\x1b_", {0x8200}},
+    {"Alt+^ alone", "\x1b^", {0x7D00}}, {"Alt+] alone", "\x1b]", {}},
     // xterm and VT220 cursor, editing and function keys.
     {"Up", "\x1b[A", {0x4800}}, {"Up SS3", "\x1bOA", {0x4800}}, {"Shift+Up", "\x1b[1;2A", {0x4800}},
     {"Ctrl+Left", "\x1b[1;5D", {0x7300}}, {"Ctrl+Right", "\x1b[1;5C", {0x7400}},
@@ -99,8 +102,14 @@ const Case CASES[] = {
     {"keypad 5", "\x1b[E", {}},
     // The keypad in application mode.
     {"KP +", "\x1bOk", {0x4E2B}}, {"KP -", "\x1bOm", {0x4A2D}}, {"KP *", "\x1bOj", {0x372A}},
-    {"KP /", "\x1bOo", {0x352F}}, {"KP Enter", "\x1bOM", {0x1C0D}}, {"KP 1", "\x1bOq", {0x4F31}},
-    {"KP .", "\x1bOn", {0x532E}}, {"Ctrl+KP +", "\x1bO5k", {}}, {"Ctrl+KP Enter", "\x1bO5M", {0x1C0A}},
+    {"KP /", "\x1bOo", {0x352F}}, {"KP Enter", "\x1bOM", {0x1C0D}},
+    {"Ctrl+KP +", "\x1bO5k", {}}, {"Ctrl+KP Enter", "\x1bO5M", {0x1C0A}},
+    // rxvt and mlterm send the keypad's digits so only with NumLock off: the keypad's own keys.
+    {"KP Ins", "\x1bOp", {0x5200}}, {"KP End", "\x1bOq", {0x4F00}}, {"KP Down", "\x1bOr", {0x5000}},
+    {"KP PgDn", "\x1bOs", {0x5100}}, {"KP Left", "\x1bOt", {0x4B00}}, {"KP 5", "\x1bOu", {}},
+    {"KP Right", "\x1bOv", {0x4D00}}, {"KP Home", "\x1bOw", {0x4700}}, {"KP Up", "\x1bOx", {0x4800}},
+    {"KP PgUp", "\x1bOy", {0x4900}}, {"KP Del", "\x1bOn", {0x5300}},
+    {"Shift+KP End", "\x1bO2q", {0x4F31}}, {"Ctrl+KP End", "\x1bO5q", {0x7500}},
     // rxvt and the Linux console.
     {"rxvt Home", "\x1b[7~", {0x4700}}, {"rxvt End", "\x1b[8~", {0x4F00}}, {"rxvt F1", "\x1b[11~", {0x3B00}},
     {"rxvt Shift+Up", "\x1b[a", {0x4800}}, {"rxvt Ctrl+Left", "\x1bOd", {0x7300}},
@@ -132,7 +141,13 @@ const Case CASES[] = {
     {"kitty Shift+a", "\x1b[97:65;2u", {0x1E41}}, {"kitty Ctrl+Shift+a", "\x1b[97;6u", {0x1E01}},
     {"kitty Alt+a", "\x1b[97;3u", {0x1E00}}, {"kitty Up NumLock", "\x1b[1;129A", {0x4800}},
     {"kitty Ctrl+e NumLock", "\x1b[101;133u", {0x1205}}, {"kitty Enter NumLock", "\x1b[13;129u", {0x1C0D}},
-    {"kitty a CapsLock", "\x1b[97;65u", {0x1E61}}, {"kitty release", "\x1b[97;1:3u", {}},
+    // Caps Lock as the BIOS has it: letters only, Shift inverts it, Ctrl and Alt words stay.
+    {"kitty a CapsLock", "\x1b[97;65u", {0x1E41}}, {"kitty Shift+a CapsLock", "\x1b[97:65;66u", {0x1E61}},
+    {"kitty Ctrl+a CapsLock", "\x1b[97;69u", {0x1E01}}, {"kitty Alt+a CapsLock", "\x1b[97;67u", {0x1E00}},
+    {"kitty Ctrl+Shift+a CapsLock", "\x1b[97;70u", {0x1E01}}, {"kitty 1 CapsLock", "\x1b[49;65u", {0x0231}},
+    {"kitty ! CapsLock", "\x1b[49:33;66u", {0x0221}}, {"kitty [ CapsLock", "\x1b[91;65u", {0x1A5B}},
+    {"kitty a CapsLock NumLock", "\x1b[97;193u", {0x1E41}}, {"kitty KP 1 CapsLock NumLock", "\x1b[57400;193u", {0x4F31}},
+    {"kitty Enter CapsLock", "\x1b[13;65u", {0x1C0D}}, {"mok Ctrl+H", "\x1b[27;5;104~", {0x2308}}, {"kitty release", "\x1b[97;1:3u", {}},
     {"kitty repeat", "\x1b[97;1:2u", {0x1E61}}, {"kitty Left Ctrl", "\x1b[57442u", {}},
     {"kitty F3", "\x1b[13~", {0x3D00}}, {"kitty F1", "\x1b[P", {0x3B00}}, {"kitty e acute", "\x1b[233u", {0x0082}},
     {"kitty Ctrl+Cyrillic es", "\x1b[1089::99;5u", {0x2E03}}, {"kitty Cyrillic ef", "\x1b[1092::97u", {}},
@@ -227,6 +242,16 @@ TEST(KeyDecoder, RepliesToTheProbeAreReported) {
     out = decode(d, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 0);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].kind, InputKind::device_attributes);
+
+    // What the terminal says it is, as xterm 379, VTE 0.70.6 and kitty answer; no key.
+    out = decode(d, "\x1b[>41;379;0c\x1b[>65;7006;1c\x1b[>1;4000;26c\x1b[>99999999;2c", 0);
+    ASSERT_EQ(out.size(), 4u);
+    const uint16_t answers[][2] = {{41, 379}, {65, 7006}, {1, 4000}, {0xFFFF, 2}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[i].kind, InputKind::secondary_attributes);
+        EXPECT_EQ(out[i].value, answers[i][0]);
+        EXPECT_EQ(out[i].detail, answers[i][1]);
+    }
 }
 
 TEST(KeyDecoder, PendingBytesStayBounded) {
@@ -235,4 +260,253 @@ TEST(KeyDecoder, PendingBytesStayBounded) {
     decode(d, flood, 0);
     EXPECT_LE(d.length, DECODER_PENDING_MAX);
     EXPECT_EQ(words_of(decode(d, "Ab", 1)), Words{0x3062});
+}
+
+namespace {
+
+Words feed_pieces(KeyDecoder& d, const std::vector<std::pair<std::string, uint32_t>>& reads) {
+    std::vector<TerminalInput> inputs;
+    for (const auto& [bytes, at] : reads) {
+        std::vector<TerminalInput> more = decode(d, bytes, at);
+        inputs.insert(inputs.end(), more.begin(), more.end());
+    }
+    decoder_settle(d, reads.back().second + 1000, inputs);
+    return words_of(inputs);
+}
+
+struct Report {
+    const char* what;
+    std::string bytes;
+    bool eight_bit; // read in a locale that is not UTF-8
+};
+
+const std::string LONG_BASE64(300, 'Q');
+
+// clang-format off
+const Report REPORTS[] = {
+    {"OSC 11 reply, BEL", "\x1b]11;rgb:0000/0000/0000\a", false},
+    {"OSC 11 reply, ST", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\", false},
+    {"OSC 4 reply", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\", false},
+    {"OSC 52, longer than any sequence", "\x1b]52;c;" + LONG_BASE64 + "\a", false},
+    {"OSC empty", "\x1b]\a", false},
+    {"OSC with UTF-8 inside", "\x1b]2;\xc3\x9c\xc5\x93\xe2\x80\x9c\x1b\\", false},
+    {"DCS version reply", "\x1bP>|XTerm(379)\x1b\\", false},
+    {"DCS setting reply", "\x1bP1$r0;1m\x1b\\", false},
+    {"DCS capability reply", "\x1bP1+r6b696c6c=1b5b\x1b\\", false},
+    {"APC", "\x1b_Gi=31;OK\x1b\\", false},
+    {"PM", "\x1b^privacy message\x1b\\", false},
+    {"SOS", "\x1bXstart of string\a", false},
+    {"X10 mouse press", "\x1b[M !!", false},
+    {"X10 mouse motion", "\x1b[MCb5", false},
+    {"X10 mouse far out", "\x1b[M#\xff\xc3", false},
+    {"SGR mouse press", "\x1b[<0;10;5M", false},
+    {"SGR mouse release", "\x1b[<0;80;25m", false},
+    {"SGR mouse motion", "\x1b[<35;120;40M", false},
+    {"SGR mouse wheel", "\x1b[<64;1;1M", false},
+    {"urxvt mouse", "\x1b[32;10;5M", false},
+    {"private mode report", "\x1b[?2026;2$y", false},
+    {"private mode report, reset", "\x1b[?1049;1$y", false},
+    {"mode report", "\x1b[4;1$y", false},
+    {"modifyOtherKeys reply", "\x1b[>4;2m", false},
+    {"secondary attributes", "\x1b[>41;379;0c", false},
+    {"cursor position", "\x1b[12;40R", false},
+    {"kitty flags", "\x1b[?13u", false},
+    // C1 controls as UTF-8 (U+0080 to U+009F), in either locale.
+    {"UTF-8 C1 OSC, C1 ST", "\xc2\x9d" "11;rgb:0/0/0\xc2\x9c", false},
+    {"UTF-8 C1 OSC, ESC \\", "\xc2\x9d" "0;title\x1b\\", false},
+    {"UTF-8 C1 DCS", "\xc2\x90>|kitty(0.26.5)\xc2\x9c", false},
+    {"UTF-8 C1 APC, BEL", "\xc2\x9f" "apc\a", false},
+    {"UTF-8 C1 PM", "\xc2\x9e" "pm\xc2\x9c", false},
+    {"UTF-8 C1 SOS", "\xc2\x98" "sos\xc2\x9c", false},
+    {"UTF-8 C1 SGR mouse", "\xc2\x9b<0;1;1M", false},
+    {"UTF-8 C1 X10 mouse", "\xc2\x9bM !!", false},
+    {"UTF-8 C1 mode report", "\xc2\x9b?2026;2$y", false},
+    {"UTF-8 C1 alone", "\xc2\x9c\xc2\x84\xc2\x8e", false},
+    {"UTF-8 C1 in 8-bit locale", "\xc2\x9d" "11;rgb:0/0/0\xc2\x9c", true},
+    // C1 controls as single bytes, in a locale that is not UTF-8.
+    {"C1 OSC, C1 ST", "\x9d" "11;rgb:0/0/0\x9c", true},
+    {"C1 OSC, BEL", "\x9d" "11;rgb:0/0/0\a", true},
+    {"C1 DCS", "\x90>|XTerm(379)\x9c", true},
+    {"C1 APC, ESC \\", "\x9f" "apc\x1b\\", true},
+    {"C1 PM", "\x9e" "pm\x9c", true},
+    {"C1 SOS", "\x98" "sos\x9c", true},
+    {"C1 SGR mouse", "\x9b<0;1;1M", true},
+    {"C1 X10 mouse", "\x9bM !!", true},
+    {"C1 mode report", "\x9b?2026;2$y", true},
+    {"C1 alone", "\x9c\x84\x8e", true},
+    {"7-bit OSC in 8-bit locale", "\x1b]11;rgb:0/0/0\x9c", true},
+};
+// clang-format on
+
+// Typed keys around it: the one before and the one after must come through, nothing else.
+const Words AROUND{0x1E61, 0x3062};
+
+} // namespace
+
+TEST(KeyDecoder, StringsAndReportsAreSwallowedWholeHoweverSplit) {
+    for (const Report& r : REPORTS) {
+        const std::string bytes = "a" + r.bytes + "b";
+        KeyDecoder whole{};
+        whole.options.eight_bit = r.eight_bit;
+        EXPECT_EQ(feed_pieces(whole, {{bytes, 0}}), AROUND) << r.what << ": " << shown(r.bytes);
+        EXPECT_EQ(whole.length, 0) << r.what;
+
+        KeyDecoder bytewise{};
+        bytewise.options.eight_bit = r.eight_bit;
+        std::vector<std::pair<std::string, uint32_t>> reads;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            reads.emplace_back(bytes.substr(i, 1), static_cast<uint32_t>(i / 8));
+        EXPECT_EQ(feed_pieces(bytewise, reads), AROUND) << r.what << " byte by byte";
+
+        for (size_t cut = 1; cut < bytes.size(); ++cut) {
+            KeyDecoder split{};
+            split.options.eight_bit = r.eight_bit;
+            // The second read comes a while later, but within every timeout.
+            EXPECT_EQ(feed_pieces(split, {{bytes.substr(0, cut), 0},
+                                          {bytes.substr(cut), ESC_TIMEOUT_MS - 1}}),
+                      AROUND)
+                << r.what << " cut after " << cut;
+            EXPECT_LE(split.length, DECODER_PENDING_MAX);
+        }
+    }
+}
+
+TEST(KeyDecoder, RepliesOfTheProbeAreTold) {
+    KeyDecoder d{};
+    std::vector<TerminalInput> out = decode(d, "\x1b[>4;0m\x1b[>4m\x1b[?62;c", 0);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].kind, InputKind::modify_other_keys);
+    EXPECT_EQ(out[0].value, 0);
+    EXPECT_EQ(out[1].kind, InputKind::modify_other_keys);
+    EXPECT_EQ(out[2].kind, InputKind::device_attributes);
+    // Nothing is told from inside a string.
+    out = decode(d, "\x1bPx\x1b[?13u\x1b[>4;2m", 0);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].kind, InputKind::kitty_flags); // the ESC [ broke the string
+    out = decode(d, "\x1b]x\x1b\\\x1b]?62;c\a\x1b[?62;c", 0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, InputKind::device_attributes);
+}
+
+TEST(KeyDecoder, C1SequencesOfKeysGiveTheirKeys) {
+    struct C1Case {
+        const char* what;
+        std::string bytes;
+        bool eight_bit;
+        Words words;
+    };
+    const C1Case cases[] = {
+        {"C1 CSI Up",
+         "\x9b"
+         "A",
+         true,
+         {0x4800}},
+        {"C1 CSI F9",
+         "\x9b"
+         "20~",
+         true,
+         {0x4300}},
+        {"C1 SS3 F1",
+         "\x8f"
+         "P",
+         true,
+         {0x3B00}},
+        {"C1 CSI alone", "\x9b", true, {}},
+        {"UTF-8 C1 CSI Up",
+         "\xc2\x9b"
+         "A",
+         false,
+         {0x4800}},
+        {"UTF-8 C1 SS3 F1",
+         "\xc2\x8f"
+         "P",
+         false,
+         {0x3B00}},
+        {"UTF-8 C1 CSI Ctrl+Left",
+         "\xc2\x9b"
+         "1;5D",
+         true,
+         {0x7300}},
+        {"Esc then a C1 CSI",
+         "\x1b\xc2\x9b"
+         "A",
+         false,
+         {0x011B, 0x4800}},
+        {"Esc then a C1 CSI, 8-bit",
+         "\x1b\x9b"
+         "A",
+         true,
+         {0x011B, 0x4800}},
+        // In UTF-8 a lone byte of 0x80 to 0x9F is a broken character, not a control.
+        {"raw C1 in UTF-8",
+         "\x9b"
+         "A",
+         false,
+         {0x1E41}},
+        {"e acute in 8-bit locale", "\xc3\xa9", true, {0x0082}},
+    };
+    for (const C1Case& c : cases) {
+        KeyDecoder d{};
+        d.options.eight_bit = c.eight_bit;
+        EXPECT_EQ(feed_pieces(d, {{c.bytes, 0}}), c.words) << c.what;
+        KeyDecoder split{};
+        split.options.eight_bit = c.eight_bit;
+        std::vector<std::pair<std::string, uint32_t>> reads;
+        for (char ch : c.bytes)
+            reads.emplace_back(std::string(1, ch), 0);
+        EXPECT_EQ(feed_pieces(split, reads), c.words) << c.what << " split";
+    }
+}
+
+TEST(KeyDecoder, ACutOffSequenceOrStringEndsAfterTheSettleTime) {
+    // Each, and more of it that comes within the settle time.
+    const std::pair<std::string, std::string> cut_off[] = {
+        {"\x1b[" + std::string(100, '1'), "2;3"}, // overlong: swallowed up to its final byte
+        {"\x1b]11;rgb:ffff/ff", "ff 12\a"},
+        {"\x1bP>|XTerm(3", "79) "},
+        {"\x1b]11;rgb:ffff\x1b", "\\"}, // cut off after the ESC of its ST
+        {"\xc2\x9d"
+         "11;rgb:ffff\xc2",
+         "\x9c"},
+    };
+    for (const auto& [start, more] : cut_off) {
+        KeyDecoder soon{};
+        EXPECT_EQ(feed_pieces(soon, {{start, 0}, {more, SKIP_TIMEOUT_MS - 1}}), Words{})
+            << shown(start);
+        // After it, digits, blanks and letters are typed again.
+        KeyDecoder late{};
+        EXPECT_EQ(feed_pieces(late, {{start, 0}, {"12 b", 3000}}),
+                  (Words{0x0231, 0x0332, 0x3920, 0x3062}))
+            << shown(start);
+        KeyDecoder just{};
+        EXPECT_EQ(feed_pieces(just, {{start, 0}, {"b", SKIP_TIMEOUT_MS}}), Words{0x3062})
+            << shown(start);
+        // Waiting for that time is nobody's business: it gives no input.
+        KeyDecoder idle{};
+        decode(idle, start, 0);
+        EXPECT_EQ(decoder_wait_ms(idle, 0), -1) << shown(start);
+    }
+    // The settle time counts from the last byte: a slow string is still one string.
+    KeyDecoder slow{};
+    std::vector<std::pair<std::string, uint32_t>> reads;
+    uint32_t at = 0;
+    for (char c : std::string("\x1b]11;rgb:ffff/ffff/ffff\x1b\\b")) {
+        reads.emplace_back(std::string(1, c), at);
+        at += SKIP_TIMEOUT_MS - 1;
+    }
+    EXPECT_EQ(feed_pieces(slow, reads), Words{0x3062});
+    // A sequence breaks a cut-off string at once.
+    EXPECT_EQ(keys_of("\x1b]11;rgb:ff\x1b[A"), Words{0x4800});
+    EXPECT_EQ(keys_of("\x1bPabc\x1b"
+                      "a"),
+              Words{0x1E00});
+}
+
+TEST(KeyDecoder, CtrlBackspaceWhereTheTerminalSendsCtrlHAsASequence) {
+    KeyDecoder plain{};
+    EXPECT_EQ(feed_pieces(plain, {{"\x08\x1b[27;5;104~\x7f", 0}}), (Words{0x2308, 0x2308, 0x0E08}));
+    KeyDecoder mok{};
+    mok.options.ctrl_h_is_ctrl_backspace = true;
+    EXPECT_EQ(feed_pieces(mok, {{"\x08\x1b[27;5;104~\x7f\x1b[127;5u", 0}}),
+              (Words{0x0E7F, 0x2308, 0x0E08, 0x0E7F}));
 }

@@ -1,6 +1,8 @@
 // The renderer: frames to bytes, read back as text pictures and through a small model terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,10 +41,17 @@ std::string picture(const std::string& bytes) {
     return out;
 }
 
+// The tests write cells directly: every row counts as changed.
 std::string frame(Renderer& r, const VideoAdapter& v, int rows = 25, int columns = 80,
                   const RenderOptions& options = COLOUR) {
+    static VideoAdapter changed{};
+    uint32_t counts[MAX_TEXT_ROWS];
+    std::copy(changed.row_changes, changed.row_changes + MAX_TEXT_ROWS, counts);
+    changed = v;
+    for (int row = 0; row < MAX_TEXT_ROWS; ++row)
+        changed.row_changes[row] = counts[row] + 1;
     std::string out;
-    render_frame(r, v, rows, columns, options, out);
+    render_frame(r, changed, rows, columns, options, out);
     return out;
 }
 
@@ -59,11 +68,16 @@ struct ModelTerminal {
     int column = 0;
     std::string sgr = "0";
     bool cursor_visible = true;
-    std::string unexpected; // anything the renderer should never send
+    std::string cursor_colour;     // the last OSC 12 colour, empty after OSC 112
+    std::vector<bool> double_rows; // DECDWL: half as many cells, each two columns wide
+    std::string unexpected;        // anything the renderer should never send
 
     ModelTerminal(int r, int c, bool erases_in_colour = false)
         : rows(r), columns(c), bce(erases_in_colour), glyphs(static_cast<size_t>(r * c), " "),
-          colours(static_cast<size_t>(r * c), "0") {}
+          colours(static_cast<size_t>(r * c), "0"), double_rows(static_cast<size_t>(r), false) {}
+
+    // Cells on the cursor's row.
+    int width() const { return double_rows[static_cast<size_t>(row)] ? columns / 2 : columns; }
 
     std::string& cell(int r, int c) { return glyphs[static_cast<size_t>(r * columns + c)]; }
     std::string& colour(int r, int c) { return colours[static_cast<size_t>(r * columns + c)]; }
@@ -77,6 +91,15 @@ struct ModelTerminal {
                 ++i;
             } else if (b == '\r') {
                 column = 0;
+                ++i;
+            } else if (b == '\n') { // down a row in the same column; never a scroll here
+                if (row == rows - 1)
+                    unexpected += "LF on the last row; ";
+                column = std::min(column, width() - 1);
+                row = std::min(row + 1, rows - 1);
+                ++i;
+            } else if (b == '\b') {
+                column = std::max(std::min(column, width() - 1) - 1, 0);
                 ++i;
             } else if (b < 0x20 || b == 0x7F) {
                 unexpected += "control byte " + std::to_string(b) + "; ";
@@ -93,7 +116,7 @@ struct ModelTerminal {
     }
 
     void write(const std::string& glyph) {
-        if (column >= columns) {
+        if (column >= width()) {
             column = 0;
             row = std::min(row + 1, rows - 1);
         }
@@ -104,8 +127,12 @@ struct ModelTerminal {
 
     // An erased cell takes only the background of the current colours, or none without bce.
     void erase(int r, int c) {
-        cell(r, c) = " ";
-        colour(r, c) = bce ? "0" + background_field(sgr) : "0";
+        cell(r, c) = ' ';
+        // Built by appending: g++ 12 at -O2 and above warns falsely (-Wrestrict) on "0" + text.
+        std::string erased(1, '0');
+        if (bce)
+            erased += background_field(sgr);
+        colour(r, c) = std::move(erased);
     }
 
     void erase_cells(int from, int to) { // within the cursor's row
@@ -115,22 +142,120 @@ struct ModelTerminal {
             erase(row, c);
     }
 
+    // The background of SGR parameters: a field 40 to 47, or 48 with its 5;n or 2;r;g;b.
     static std::string background_field(const std::string& sgr) {
-        size_t p = 0;
-        while (p < sgr.size()) {
-            size_t q = sgr.find(';', p);
-            std::string field = sgr.substr(p, q == std::string::npos ? q : q - p);
-            if (field.size() == 2 && field[0] == '4')
-                return ";" + field;
-            if (q == std::string::npos)
-                break;
+        std::vector<std::string> fields;
+        for (size_t p = 0; p <= sgr.size();) {
+            size_t q = std::min(sgr.find(';', p), sgr.size());
+            fields.push_back(sgr.substr(p, q - p));
             p = q + 1;
+        }
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const std::string& field = fields[i];
+            if (field == "38" && i + 1 < fields.size()) {
+                i += fields[i + 1] == "5" ? 2 : 4;
+            } else if (field.size() == 2 && field[0] == '4' && field[1] != '8') {
+                return ";" + field;
+            } else if (field == "48") {
+                std::string out;
+                for (size_t k = i; k < fields.size() && k < i + (fields[i + 1] == "5" ? 3 : 5); ++k)
+                    out += ";" + fields[k];
+                return out;
+            }
         }
         return "";
     }
 
+    // The colours the SGR fields leave, written as the renderer writes them after a reset:
+    // 0, bold, foreground, reverse, background, blink.
+    struct Colours {
+        bool bold = false;
+        std::string foreground;
+        bool reverse = false;
+        std::string background;
+        bool blink = false;
+    } state;
+
+    void set_colours(const std::string& params) {
+        std::vector<std::string> fields;
+        for (size_t p = 0; p <= params.size();) {
+            size_t q = std::min(params.find(';', p), params.size());
+            fields.push_back(params.substr(p, q - p));
+            p = q + 1;
+        }
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const std::string& f = fields[i];
+            if (f == "38" || f == "48") { // 5;n or 2;r;g;b follow
+                size_t count = i + 1 < fields.size() && fields[i + 1] == "5" ? 2 : 4;
+                std::string colour = f;
+                for (size_t k = i + 1; k <= i + count && k < fields.size(); ++k)
+                    colour += ";" + fields[k];
+                (f == "38" ? state.foreground : state.background) = colour;
+                i += count;
+            } else if (f.empty() || f == "0") {
+                state = Colours{};
+            } else if (f == "1" || f == "22") {
+                state.bold = f == "1";
+            } else if (f == "7" || f == "27") {
+                state.reverse = f == "7";
+            } else if (f == "5" || f == "25") {
+                state.blink = f == "5";
+            } else if (f.size() == 2 && (f[0] == '3' || f[0] == '9')) {
+                state.foreground = f;
+            } else if (f.size() == 2 && f[0] == '4') {
+                state.background = f;
+            } else {
+                unexpected += "SGR " + f + "; ";
+            }
+        }
+        sgr = "0";
+        if (state.bold)
+            sgr += ";1";
+        if (!state.foreground.empty())
+            sgr += ";" + state.foreground;
+        if (state.reverse)
+            sgr += ";7";
+        if (!state.background.empty())
+            sgr += ";" + state.background;
+        if (state.blink)
+            sgr += ";5";
+    }
+
+    // OSC 12 ; colour ST and OSC 112 ST.
+    size_t osc(const std::string& bytes, size_t i) {
+        size_t end = bytes.find("\x1b\\", i);
+        if (end == std::string::npos) {
+            unexpected += "unended OSC; ";
+            return bytes.size();
+        }
+        std::string text = bytes.substr(i + 2, end - i - 2);
+        if (text.rfind("12;", 0) == 0)
+            cursor_colour = text.substr(3);
+        else if (text == "112")
+            cursor_colour.clear();
+        else
+            unexpected += "OSC " + text + "; ";
+        return end + 2;
+    }
+
+    // DECDWL and DECSWL: a line's width changes, its cells beyond the new width are lost.
+    size_t line_width(char kind) {
+        bool double_width = kind == '6';
+        double_rows[static_cast<size_t>(row)] = double_width;
+        if (double_width)
+            for (int c = columns / 2; c < columns; ++c)
+                cell(row, c) = " ";
+        column = std::min(column, width() - 1);
+        return 0;
+    }
+
     size_t sequence(const std::string& bytes, size_t i) {
         size_t j = i + 2;
+        if (i + 1 < bytes.size() && bytes[i + 1] == ']')
+            return osc(bytes, i);
+        if (i + 2 < bytes.size() && bytes[i + 1] == '#' &&
+            (bytes[i + 2] == '5' || bytes[i + 2] == '6'))
+            return line_width(bytes[i + 2]) + i + 3;
         if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
             unexpected += "bare ESC; ";
             return i + 1;
@@ -150,22 +275,22 @@ struct ModelTerminal {
             p = q + 1;
         }
         int steps = std::max(n[0], 1);
-        int here = std::min(column, columns - 1); // a pending wrap stays on the last column
+        int here = std::min(column, width() - 1); // a pending wrap stays on the last column
         switch (final) {
         case 'H':
             row = std::min(std::max(n[0], 1), rows) - 1;
-            column = std::min(n.size() > 1 ? std::max(n[1], 1) : 1, columns) - 1;
+            column = std::min(n.size() > 1 ? std::max(n[1], 1) : 1, width()) - 1;
             break;
         case 'A':
             row = std::max(row - steps, 0);
-            column = here;
+            column = std::min(here, width() - 1);
             break;
         case 'B':
             row = std::min(row + steps, rows - 1);
-            column = here;
+            column = std::min(here, width() - 1);
             break;
         case 'C':
-            column = std::min(here + steps, columns - 1);
+            column = std::min(here + steps, width() - 1);
             break;
         case 'D':
             column = std::max(here - steps, 0);
@@ -173,14 +298,14 @@ struct ModelTerminal {
         case 'K':
             if (n[0] != 0)
                 unexpected += "EL " + params + "; ";
-            erase_cells(here, columns);
+            erase_cells(here, width());
             break;
         case 'X':
-            erase_cells(here, std::min(here + steps, columns));
+            erase_cells(here, std::min(here + steps, width()));
             break;
         case 'J':
             if (n[0] == 0) {
-                erase_cells(here, columns);
+                erase_cells(here, width());
                 for (int r = row + 1; r < rows; ++r)
                     for (int c = 0; c < columns; ++c)
                         erase(r, c);
@@ -194,7 +319,10 @@ struct ModelTerminal {
             }
             break;
         case 'm':
-            sgr = params.empty() ? "0" : params;
+            // Ten parameters at most, as mlterm takes.
+            if (std::count(params.begin(), params.end(), ';') >= 10)
+                unexpected += "SGR of more than ten parameters " + params + "; ";
+            set_colours(params);
             break;
         case 'h':
         case 'l':
@@ -213,34 +341,101 @@ bool blank_glyph(uint8_t glyph) {
     return glyph == ' ' || glyph == 0 || glyph == 255;
 }
 
+bool shown_double(const VideoAdapter& v, int rows, int columns, const RenderOptions& options) {
+    return options.double_width_lines && v.columns <= 40 && v.columns * 2 <= columns &&
+           v.rows <= rows;
+}
+
+// The notice a terminal of rows x columns (width cells a row) must show for the adapter, or "".
+std::string expected_notice(const VideoAdapter& v, int rows, int columns, int width) {
+    bool outside =
+        (v.cursor_start & 0x20) == 0 && (v.cursor_row >= rows || v.cursor_column >= width);
+    for (int r = 0; r < v.rows; ++r)
+        for (int c = 0; c < v.columns; ++c)
+            if ((r >= rows || c >= width) && !blank_glyph(v.cells[r][c].glyph))
+                outside = true;
+    if (!outside)
+        return "";
+    std::string sizes[2] = {std::to_string(columns) + "x" + std::to_string(rows),
+                            std::to_string(v.columns) + "x" + std::to_string(v.rows)};
+    std::string text =
+        "terminal " + sizes[0] + " is smaller than the " + sizes[1] + " screen: enlarge it";
+    if (static_cast<int>(text.size()) > std::min(columns, 80))
+        text = "terminal " + sizes[0] + " is smaller than " + sizes[1] + ": enlarge it";
+    if (static_cast<int>(text.size()) > std::min(columns, 80))
+        text = sizes[0] + " < " + sizes[1] + ": enlarge it";
+    text.resize(static_cast<size_t>(std::min(width, 80)), ' ');
+    return text;
+}
+
+// The pairs on which a thin line of the text's colour is lost (a contrast ratio below 1.6), by
+// background: the same colour and those of about its brightness.
+bool cursor_seen(uint8_t attribute) {
+    static const std::vector<int> LOST[8] = {
+        {0, 1},          {0, 1},          {2, 3, 7, 12, 13}, {2, 3, 7, 12, 13},
+        {4, 5, 6, 8, 9}, {4, 5, 6, 8, 9}, {4, 5, 6, 8, 9},   {2, 3, 7, 12, 13}};
+    const std::vector<int>& lost = LOST[(attribute >> 4) & 7];
+    return std::find(lost.begin(), lost.end(), attribute & 0x0F) == lost.end();
+}
+
+// Backgrounds on which black stands out more than white: green, cyan, light grey.
+bool light_background(uint8_t attribute) {
+    int background = (attribute >> 4) & 7;
+    return background == 2 || background == 3 || background == 7;
+}
+
 // The model terminal shows the adapter's cells in the renderer's colours where they fit (a
-// blank needs only its background), blanks in the terminal's own colours everywhere else, and
-// the cursor where the adapter has it.
+// blank needs only its background), blanks in the terminal's own colours everywhere else, the
+// notice on the last row when something drawn does not fit, and the cursor where the adapter
+// has it, in the foreground colour of its cell where the terminal takes cursor colours.
 void expect_shows(ModelTerminal& t, const VideoAdapter& v, const RenderOptions& options) {
-    for (int r = 0; r < t.rows; ++r)
+    bool double_width = shown_double(v, t.rows, t.columns, options);
+    int width = double_width ? t.columns / 2 : t.columns;
+    std::string notice = t.rows > 0 ? expected_notice(v, t.rows, t.columns, width) : "";
+    int notice_row = notice.empty() ? -1 : std::min(t.rows, 50) - 1;
+    for (int r = 0; r < t.rows; ++r) {
+        if (options.double_width_lines && r < 50) {
+            ASSERT_EQ(t.double_rows[static_cast<size_t>(r)], double_width) << "row " << r;
+        }
         for (int c = 0; c < t.columns; ++c) {
             std::string glyph = " ";
             std::string colour = "0";
-            bool inside = r < v.rows && c < v.columns;
-            if (inside) {
+            bool inside = r < v.rows && c < std::min<int>(v.columns, width);
+            if (r == notice_row && c < static_cast<int>(notice.size())) {
+                glyph = notice.substr(static_cast<size_t>(c), 1);
+                colour = sgr_parameters(NOTICE_ATTRIBUTE, options.depth);
+                inside = true;
+            } else if (inside) {
                 glyph.clear();
                 append_glyph(glyph, v.cells[r][c].glyph, options.utf8);
                 colour = sgr_parameters(v.cells[r][c].attribute, options.depth);
             }
             ASSERT_EQ(t.cell(r, c), glyph) << "row " << r << " column " << c;
-            if (inside && blank_glyph(v.cells[r][c].glyph) && colour.find(";7") == colour.npos)
+            if (inside && glyph == " " && colour.find(";7") == colour.npos) {
                 ASSERT_EQ(ModelTerminal::background_field(t.colour(r, c)),
                           ModelTerminal::background_field(colour))
                     << "row " << r << " column " << c;
-            else
+            } else if (c < width) {
                 ASSERT_EQ(t.colour(r, c), colour) << "row " << r << " column " << c;
+            }
         }
+    }
     bool visible = (v.cursor_start & 0x20) == 0 && v.cursor_row < std::min<int>(v.rows, t.rows) &&
-                   v.cursor_column < std::min<int>(v.columns, t.columns);
+                   v.cursor_column < std::min<int>(v.columns, width);
     if (visible) {
         EXPECT_TRUE(t.cursor_visible);
         EXPECT_EQ(t.row, v.cursor_row);
         EXPECT_EQ(t.column, v.cursor_column);
+        if (options.cursor_colour) {
+            uint8_t attribute = v.cells[v.cursor_row][v.cursor_column].attribute;
+            uint32_t rgb = pc_rgb(attribute & 0x0F);
+            if (!cursor_seen(attribute)) // it would be lost: black on the light ones, else white
+                rgb = light_background(attribute) ? 0 : 0xFFFFFF;
+            char spec[20];
+            std::snprintf(spec, sizeof spec, "rgb:%02x/%02x/%02x", rgb >> 16, rgb >> 8 & 0xFF,
+                          rgb & 0xFF);
+            EXPECT_EQ(t.cursor_colour, spec);
+        }
     } else {
         EXPECT_FALSE(t.cursor_visible);
     }
@@ -256,7 +451,42 @@ TEST(Renderer, FirstFrameClearsAndDrawsEveryCell) {
     put(v, 0, 0, "Hi", 0x07);
     put(v, 1, 2, "!", 0x1E);
     EXPECT_EQ(picture(frame(r, v)),
-              "\\e[m\\e[2J\\e[H\\e[0;37;40mHi  \\e[2H  \\e[0;93;44m!\\e[0;37;40m \\e[?25l");
+              "\\e[m\\e[2J\\e[H\\e[37;40mHi  \n\r  \\e[93;44m!\\e[37;40m \\e[?25l");
+}
+
+// The same frame at each colour depth: the menu's black on light grey and a brown-on-blue cell,
+// with the cursor under the brown text. The PC's colours exactly in 24-bit colour (each colour
+// change within ten parameters), their nearest palette entries in 256, the terminal's own
+// sixteen otherwise; the cursor in the text's colour wherever it can be set.
+TEST(Renderer, EachColourDepthDrawsTheSameFrameExactly) {
+    const struct {
+        RenderOptions options;
+        const char* bytes;
+    } cases[] = {
+        {{ColourDepth::direct, true, true, false, true},
+         "\\e[m\\e[2J\\e[H\\e[38;2;0;0;0;48;2;170;170;170mOK\\e[38;2;170;85;0;48;2;0;0;170mx"
+         "\\e[38;2;0;0;0;48;2;170;170;170m \\e[1;3H\\e[3 q\\e]12;rgb:aa/55/00\\e\\\\e[?25h"},
+        {{ColourDepth::ansi256, true, true, false, true},
+         "\\e[m\\e[2J\\e[H\\e[38;5;16;48;5;248mOK\\e[38;5;130;48;5;19mx\\e[38;5;16;48;5;248m "
+         "\\e[1;3H\\e[3 q\\e]12;rgb:aa/55/00\\e\\\\e[?25h"},
+        {{ColourDepth::ansi16, true, true, false, true},
+         "\\e[m\\e[2J\\e[H\\e[30;47mOK\\e[33;44mx\\e[30;47m \\e[1;3H\\e[3 q\\e]12;rgb:aa/55/"
+         "00\\e\\\\e[?25h"},
+        {{ColourDepth::ansi8, true, false, false, false},
+         "\\e[m\\e[2J\\e[H\\e[30;47mOK\\e[33;44mx\\e[30;47m \\e[1;3H\\e[?25h"},
+    };
+    VideoAdapter v = blank_screen(1, 4, 0x70);
+    put(v, 0, 0, "OK", 0x70);
+    put(v, 0, 2, "x", 0x16);
+    v.cursor_start = 6; // the underline of a field
+    v.cursor_end = 7;
+    v.cursor_column = 2;
+    for (const auto& c : cases) {
+        Renderer r{};
+        renderer_invalidate(r);
+        EXPECT_EQ(picture(frame(r, v, 1, 4, c.options)), c.bytes)
+            << static_cast<int>(c.options.depth);
+    }
 }
 
 TEST(Renderer, MenuToggleSendsOnlyTheChangedCells) {
@@ -281,7 +511,7 @@ TEST(Renderer, ShortGapsAreRewrittenAndColourChangesKeptFew) {
     put(v, 0, 20, "Y", 0x07); // a long gap: a forward move
     put(v, 0, 22, "Z", 0x4F); // a gap cell in the current colours: written again
     put(v, 0, 24, "W", 0x07); // a gap cell in other colours: jumped
-    EXPECT_EQ(picture(frame(r, v)), "\\e[38DXdX\\e[15CYv\\e[0;97;41mZ\\e[C\\e[0;37;40mW");
+    EXPECT_EQ(picture(frame(r, v)), "\\e[38DXdX\\e[15CYv\\e[97;41mZ\\e[C\\e[37;40mW");
 }
 
 TEST(Renderer, StoredControlBytesComeOutAsGlyphs) {
@@ -291,7 +521,7 @@ TEST(Renderer, StoredControlBytesComeOutAsGlyphs) {
     const uint8_t bytes[] = {0x1B, 0x07, 0x0D, 0x0A, 0x9B, 0x00, 0x7F, 0xFF, 0x08};
     for (int c = 0; c < 9; ++c)
         v.cells[0][c] = Cell{bytes[c], 0x07};
-    EXPECT_EQ(picture(frame(r, v)), "\\e[m\\e[2J\\e[H\\e[0;37;40m←•♪◙¢ ⌂ ◘\\e[?25l");
+    EXPECT_EQ(picture(frame(r, v)), "\\e[m\\e[2J\\e[H\\e[37;40m←•♪◙¢ ⌂ ◘\\e[?25l");
 
     // Every byte in every colour: the terminal reads only glyphs and the renderer's own moves.
     VideoAdapter all = blank_screen(16, 16);
@@ -319,8 +549,7 @@ TEST(Renderer, CursorFollowsTheAdapterShapeAndVisibility) {
     v.cursor_column = 2;
     v.cursor_start = 6; // the normal shape: an underline
     v.cursor_end = 7;
-    EXPECT_EQ(picture(frame(r, v)),
-              "\\e[m\\e[2J\\e[H\\e[0;37;40m    \\e[2H    \\e[2D\\e[3 q\\e[?25h");
+    EXPECT_EQ(picture(frame(r, v)), "\\e[m\\e[2J\\e[H\\e[37;40m    \n\r    \b\b\\e[3 q\\e[?25h");
     v.cursor_start = 0x26;
     EXPECT_EQ(picture(frame(r, v)), "\\e[?25l");
     v.cursor_start = 0; // a block
@@ -329,18 +558,25 @@ TEST(Renderer, CursorFollowsTheAdapterShapeAndVisibility) {
     renderer_invalidate(plain);
     EXPECT_EQ(
         picture(frame(plain, v, 25, 80, RenderOptions{ColourDepth::ansi8, true, false, false})),
-        "\\e[m\\e[2J\\e[H\\e[0;37;40m    \\e[2H    \\e[2D\\e[?25h");
+        "\\e[m\\e[2J\\e[H\\e[37;40m    \n\r    \b\b\\e[?25h");
 }
 
-TEST(Renderer, BellRingsOncePerNewCount) {
+TEST(Renderer, EveryBeepRingsOnce) {
     Renderer r{};
     renderer_invalidate(r);
     VideoAdapter v = blank_screen(1, 1);
     v.bell_count = 5; // rung before the first frame: not again
     EXPECT_EQ(frame(r, v).find('\a'), std::string::npos);
-    v.bell_count = 8;
+    v.bell_count = 6;
     EXPECT_EQ(picture(frame(r, v)), "\\a");
+    v.bell_count = 10; // four refused keys in one burst
+    EXPECT_EQ(picture(frame(r, v)), "\\a\\a\\a\\a");
     EXPECT_EQ(frame(r, v), "");
+    v.bell_count = 5; // the counter wrapped round: a flood, bounded
+    std::string flood = frame(r, v);
+    EXPECT_EQ(flood.find_first_not_of('\a'), std::string::npos);
+    EXPECT_GE(flood.size(), 16u);
+    EXPECT_LE(flood.size(), 64u);
 }
 
 TEST(Renderer, SmallTerminalShowsWhatFitsAndResizeRepaints) {
@@ -425,7 +661,7 @@ TEST(Renderer, RepaintClearsInTheCommonestColours) {
         expect_shows(t, v, options);
         if (c.bce && c.terminal_columns == 80) { // nothing but the text on the clear
             EXPECT_EQ(picture(out),
-                      "\\e[0;37;44m\\e[2J\\e[3;3HHello\\e[4;3H\\e[0;30;47mWorld\\e[?25l");
+                      "\\e[0;37;44m\\e[2J\\e[3;3HHello\n\\e[5D\\e[30;47mWorld\\e[?25l");
         }
         if (!c.bce) { // every blank of the PC written
             EXPECT_GT(out.size(), 2000u);
@@ -460,7 +696,7 @@ TEST(Renderer, ModeSwitchesAreDiffedAgainstTheTerminal) {
          25,
          {25, 50, 25},
          {80, 80, 80},
-         {0, 60, 60}}, // rows 25 to 49 never shown
+         {0, 120, 60}}, // rows 25 to 49 never shown; the last row says so
     };
     for (bool bce : {true, false}) {
         RenderOptions options{ColourDepth::ansi16, true, true, bce};
@@ -492,7 +728,8 @@ TEST(Renderer, RandomFramesKeepTheTerminalEqualToTheAdapter) {
     // No colour with bce: a lit background is reverse video, which no erase gives.
     const RenderOptions configurations[] = {{ColourDepth::ansi16, true, true, false},
                                             {ColourDepth::ansi16, true, true, true},
-                                            {ColourDepth::none, false, false, true}};
+                                            {ColourDepth::none, false, false, true},
+                                            {ColourDepth::direct, true, true, true, true, true}};
     for (const RenderOptions& options : configurations) {
         bool bce = options.bce;
         for (Size size : {Size{25, 80}, Size{50, 80}, Size{30, 100}, Size{20, 60}}) {
@@ -545,4 +782,112 @@ TEST(Renderer, RandomFramesKeepTheTerminalEqualToTheAdapter) {
             }
         }
     }
+}
+
+TEST(Renderer, CursorTakesTheForegroundOfItsCell) {
+    RenderOptions options{ColourDepth::direct, true, true, false, true, false};
+    Renderer r{};
+    renderer_invalidate(r);
+    VideoAdapter v = blank_screen(2, 20, 0x70);
+    put(v, 0, 2, "Tab size: ", 0x70);
+    put(v, 1, 2, "x", 0x1E); // yellow on blue
+    v.cursor_start = 6;      // the normal underline, as while a field is edited
+    v.cursor_end = 7;
+    v.cursor_row = 0;
+    v.cursor_column = 12;
+    frame(r, v, 25, 80, options);
+    // Another cell in the same foreground: no new colour. Another foreground: OSC 12 once.
+    v.cursor_column = 13;
+    EXPECT_EQ(picture(frame(r, v, 25, 80, options)), " ");
+    v.cursor_row = 1;
+    v.cursor_column = 2;
+    EXPECT_EQ(picture(frame(r, v, 25, 80, options)), "\\e[2;3H\\e]12;rgb:ff/ff/55\\e\\");
+    // Hidden, nothing to colour; shown again on brown text, in brown.
+    v.cursor_start = 0x20;
+    frame(r, v, 25, 80, options);
+    v.cells[1][2].attribute = 0x16;
+    v.cursor_start = 6;
+    EXPECT_EQ(picture(frame(r, v, 25, 80, options)),
+              "\\e[38;2;170;85;0;48;2;0;0;170mx\b\\e]12;rgb:aa/55/00\\e\\\\e[?25h");
+    // A stop and continue gave the terminal's own colour back: sent again.
+    renderer_invalidate(r);
+    EXPECT_NE(frame(r, v, 25, 80, options).find("\x1b]12;rgb:aa/55/00\x1b\\"), std::string::npos);
+}
+
+// The text's colour where it stands out; black or white where it would be lost (the same colour,
+// or one of about the same brightness such as cyan on green).
+TEST(Renderer, CursorStaysVisibleOnEveryColourPair) {
+    RenderOptions options{ColourDepth::direct, true, true, false, true, false};
+    const struct {
+        uint8_t attribute;
+        const char* colour;
+    } cases[] = {{0x70, "rgb:00/00/00"}, {0x07, "rgb:aa/aa/aa"}, {0x77, "rgb:00/00/00"},
+                 {0x11, "rgb:ff/ff/ff"}, {0x00, "rgb:ff/ff/ff"}, {0x6E, "rgb:ff/ff/55"},
+                 {0x23, "rgb:00/00/00"}, {0x2C, "rgb:00/00/00"}, {0x01, "rgb:ff/ff/ff"},
+                 {0x46, "rgb:ff/ff/ff"}, {0x69, "rgb:ff/ff/ff"}, {0x7D, "rgb:00/00/00"},
+                 {0x08, "rgb:55/55/55"}, {0x19, "rgb:55/55/ff"}, {0x7A, "rgb:55/ff/55"}};
+    for (const auto& c : cases) {
+        Renderer r{};
+        renderer_invalidate(r);
+        VideoAdapter v = blank_screen(1, 10, c.attribute);
+        v.cursor_start = 6;
+        std::string out = frame(r, v, 25, 80, options);
+        EXPECT_NE(out.find(std::string("\x1b]12;") + c.colour + "\x1b\\"), std::string::npos)
+            << int{c.attribute} << ": " << picture(out);
+    }
+}
+
+TEST(Renderer, TooSmallTerminalSaysSoOnItsLastRow) {
+    Renderer r{};
+    renderer_invalidate(r);
+    VideoAdapter v = blank_screen(25, 80, 0x70);
+    put(v, 1, 2, "KOB 1.0 - configuration utility", 0x70);
+    put(v, 20, 2, "ESC to quit", 0x70);
+    // 80x24: only blanks fall outside, no notice.
+    EXPECT_EQ(frame(r, v, 24, 80).find("enlarge"), std::string::npos);
+    // 50x15: the text at the right and below is cut off, and the last row says so.
+    std::string small = frame(r, v, 15, 50);
+    EXPECT_NE(small.find("\x1b[15H\x1b[97;41mterminal 50x15 is smaller than 80x25: enlarge it"),
+              std::string::npos)
+        << picture(small);
+    // Wider, the whole sentence; narrower, the short form.
+    EXPECT_NE(frame(r, v, 15, 70)
+                  .find("terminal 70x15 is smaller than the 80x25 screen: enlarge "
+                        "it"),
+              std::string::npos);
+    std::string narrow = frame(r, v, 15, 30);
+    EXPECT_NE(narrow.find("30x15 < 80x25: enlarge it"), std::string::npos) << picture(narrow);
+    // Big enough again: the row shows the picture.
+    ModelTerminal t(25, 80);
+    t.cursor_visible = false;
+    t.feed(frame(r, v, 25, 80));
+    expect_shows(t, v, COLOUR);
+    // The cursor alone outside counts too; inside it does not.
+    v.cells[20][2].glyph = ' ';
+    v.cursor_start = 6;
+    v.cursor_row = 22;
+    v.cursor_column = 5;
+    EXPECT_NE(frame(r, v, 20, 80).find("terminal 80x20 is smaller"), std::string::npos);
+    v.cursor_row = 10;
+    EXPECT_EQ(frame(r, v, 20, 80).find("enlarge"), std::string::npos);
+}
+
+TEST(Renderer, FortyColumnsAreDrawnDoubleWidthWhereTheTerminalCan) {
+    RenderOptions options{ColourDepth::ansi16, true, true, true, false, true};
+    Renderer r{};
+    renderer_invalidate(r);
+    VideoAdapter v = blank_screen(2, 40, 0x70);
+    put(v, 1, 2, "Hi", 0x70);
+    // Every row double width first, then the cells as usual, in half as many columns.
+    EXPECT_EQ(picture(frame(r, v, 2, 80, options)),
+              "\\e[0;30;47m\\e[2J\\e[H\\e#6\n\\e#6  Hi\\e[?25l");
+    // Back to 80 columns: every row single width again.
+    VideoAdapter wide = blank_screen(2, 80, 0x70);
+    std::string out = frame(r, wide, 2, 80, options);
+    EXPECT_EQ(out.substr(0, 24), "\x1b[0;30;47m\x1b[2J\x1b[H\x1b#5\n\x1b#5") << picture(out);
+    // Too narrow for double width: single, as elsewhere; and nothing of it where it cannot.
+    EXPECT_EQ(frame(r, v, 2, 79, options).find("\x1b#6"), std::string::npos);
+    Renderer plain{};
+    renderer_invalidate(plain);
+    EXPECT_EQ(frame(plain, v, 2, 80, COLOUR_BCE).find("\x1b#"), std::string::npos);
 }

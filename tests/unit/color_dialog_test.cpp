@@ -95,7 +95,7 @@ struct ChoiceCase {
 
 class Choices : public testing::TestWithParam<ChoiceCase> {};
 
-TEST_P(Choices, StoreBackgroundTimesSixteenPlusForegroundOrBeepOnce) {
+TEST_P(Choices, StoreTheAttributeOrBeepOnce) {
     const ChoiceCase& c = GetParam();
     std::vector<KeyStep> steps{{'e'}};
     for (uint16_t key : c.keys)

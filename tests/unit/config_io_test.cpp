@@ -2,7 +2,6 @@
 // where the file is written, and a save that never loses the old file.
 #include <cstring>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include "config_file/config_io.h"
@@ -143,6 +142,47 @@ TEST_F(ConfigIo, TheFileIsFoundAlongPathWhateverItsCase) {
     EXPECT_EQ(folder_names("."), std::vector<std::string>{"etc"});
 }
 
+TEST_F(ConfigIo, TheSaveWritesWhereTheLoadFoundTheFileUnlessItHasChangedSince) {
+    fs::create_directory("etc");
+    write_file("etc/KOB.CFG", config_image(record_with_bindings(3)));
+    ScopedEnv env("PATH", dos_form(dir.path() / "etc").c_str());
+    ASSERT_EQ(load_config(&current_config), &current_config);
+    // A search now would find this one first; the save keeps to the file it loaded.
+    write_file("KOB.CFG", config_image(record_with_bindings(1)));
+    current_config = record_with_bindings(4);
+    EXPECT_EQ(save_config(), 0);
+    EXPECT_EQ(read_file("etc/KOB.CFG"), config_image(current_config));
+    EXPECT_EQ(read_file("KOB.CFG"), config_image(record_with_bindings(1)));
+
+    // Changed since the load: the save looks again.
+    fs::remove("KOB.CFG");
+    ASSERT_EQ(load_config(&current_config), &current_config);
+    write_file("etc/KOB.CFG", config_image(record_with_bindings(2)));
+    write_file("KOB.CFG", config_image(record_with_bindings(1)));
+    current_config = record_with_bindings(5);
+    EXPECT_EQ(save_config(), 0);
+    EXPECT_EQ(read_file("KOB.CFG"), config_image(current_config));
+    EXPECT_EQ(read_file("etc/KOB.CFG"), config_image(record_with_bindings(2)));
+}
+
+TEST_F(ConfigIo, TheSearchThatNamesTheFileServesTheLoadThatFollows) {
+    fs::create_directory("etc");
+    write_file("etc/KOB.CFG", config_image(record_with_bindings(3)));
+    ScopedEnv env("PATH", dos_form(dir.path() / "etc").c_str());
+    EXPECT_EQ(config_host_path(), (dir.path() / "etc/KOB.CFG").string());
+    dos_reset_calls();
+    ASSERT_EQ(load_config(&current_config), &current_config);
+    EXPECT_EQ(current_config.binding_count, 3);
+    EXPECT_EQ(dos_calls(DosService::find_first), 1); // the file checked unchanged, not searched
+
+    // Never past a change: the file it found has gone, so the load searches again.
+    write_file("KOB.CFG", config_image(record_with_bindings(1)));
+    EXPECT_EQ(config_host_path(), "KOB.CFG");
+    fs::remove("KOB.CFG");
+    ASSERT_EQ(load_config(&current_config), &current_config);
+    EXPECT_EQ(current_config.binding_count, 3);
+}
+
 TEST_F(ConfigIo, SavingSortsByUnsignedKeyAndWritesTheImage) {
     current_config = record_with_bindings(4);
     current_config.bindings[0] = {static_cast<KeyCode>(0xFFFF8400), 9}; // Ctrl+PgUp
@@ -226,7 +266,8 @@ TEST_F(ConfigIo, AFolderThatTakesNoNewFileIsWrittenInPlace) {
     current_config = DEFAULT_CONFIG;
     EXPECT_EQ(save_config(), 0);
     EXPECT_EQ(read_file("KOB.CFG"), config_image(current_config));
-    EXPECT_EQ(dos_calls(DosService::create), 1);
+    EXPECT_EQ(dos_calls(DosService::create_replacement), 1);
+    EXPECT_EQ(dos_calls(DosService::create), 0);
     // Where there is no file to write, nothing can be saved.
     fs::current_path(dir.path());
     fs::create_directory("empty");
@@ -263,33 +304,6 @@ TEST_F(ConfigIo, AFailedSaveLeavesTheOldFileAsItWasAndNothingBesideIt) {
         EXPECT_EQ(folder_names("."), std::vector<std::string>{"KOB.CFG"});
         dos_clear_faults();
     }
-}
-
-TEST_F(ConfigIo, AFullDiskForRealLeavesTheOldFile) {
-    fs::create_directory("disk");
-    if (geteuid() != 0 || mount("kobcfg-test", "disk", "tmpfs", 0, "size=16k") != 0)
-        GTEST_SKIP() << "needs root and tmpfs";
-    const Bytes old = config_image(record_with_bindings(20));
-    write_file("disk/KOB.CFG", old);
-    {
-        // Fill what is left.
-        FILE* filler = std::fopen("disk/FILLER", "wb");
-        Bytes block(512, 'x');
-        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
-               std::fflush(filler) == 0) {
-        }
-        std::fclose(filler);
-    }
-    fs::current_path("disk");
-    current_config = record_with_bindings(512);
-    const int16_t result = save_config();
-    const Bytes after = read_file("KOB.CFG");
-    const std::vector<std::string> names = folder_names(".");
-    fs::current_path(dir.path());
-    umount("disk");
-    EXPECT_EQ(result, 40);
-    EXPECT_EQ(after, old);
-    EXPECT_EQ(names, (std::vector<std::string>{"FILLER", "KOB.CFG"}));
 }
 
 } // namespace

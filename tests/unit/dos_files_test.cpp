@@ -18,10 +18,6 @@ namespace {
 
 using DosFiles = FileTest;
 
-Bytes text_bytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
 // What reading the file behind a DOS path gives, or "" when it cannot be opened.
 std::string read_through_dos(const char* path) {
     int16_t handle = dos_open(path);
@@ -52,6 +48,45 @@ struct SearchCase {
     uint8_t attribute;
     uint32_t size;
 };
+
+// Reads give every byte in order whatever their sizes, up to the end and then nothing, also with
+// two files open for reading at once.
+TEST_F(DosFiles, ReadsGiveTheFileInOrderWhateverTheirSizes) {
+    std::string big(30000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 251);
+    write_file("BIG.DAT", text_bytes(big));
+    write_file("SMALL.DAT", text_bytes("small file"));
+    int16_t first = dos_open("BIG.DAT");
+    int16_t second = dos_open("SMALL.DAT");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    std::string got;
+    std::string other;
+    char buffer[3001];
+    for (uint16_t size : {1, 3000, 2048, 3001, 7, 2047}) {
+        for (int round = 0; round < 2; ++round) {
+            int16_t n = dos_read(first, buffer, size);
+            ASSERT_EQ(n, static_cast<int16_t>(size));
+            got.append(buffer, static_cast<size_t>(n));
+            n = dos_read(second, buffer, 3);
+            ASSERT_GE(n, 0);
+            other.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    for (int16_t n; (n = dos_read(first, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<size_t>(n));
+    EXPECT_EQ(got, big);
+    EXPECT_EQ(dos_read(first, buffer, 10), 0);
+    EXPECT_EQ(other, "small file");
+    EXPECT_EQ(dos_close(first), 0);
+    EXPECT_EQ(dos_close(second), 0);
+    // A file opened after both are closed reads whole too.
+    int16_t again = dos_open("SMALL.DAT");
+    EXPECT_EQ(dos_read(again, buffer, 100), 10);
+    EXPECT_EQ(std::string(buffer, 10), "small file");
+    dos_close(again);
+}
 
 TEST_F(DosFiles, TheSearchFindsRegularFilesOnly) {
     write_file("PLAIN", text_bytes("12345"));
@@ -93,6 +128,27 @@ TEST_F(DosFiles, TheSearchFindsRegularFilesOnly) {
         EXPECT_EQ(error_number, 5);
         EXPECT_EQ(dos_create(name), -1);
         EXPECT_EQ(error_number, 5);
+    }
+}
+
+TEST_F(DosFiles, AFolderOfManyNamesGivesTheSameNameAsOneOfFew) {
+    // Past a few hundred names the spellings of a short name are looked up one by one.
+    for (const char* folder : {"few", "many"}) {
+        SCOPED_TRACE(folder);
+        fs::create_directory(folder);
+        if (std::string(folder) == "many")
+            for (int i = 0; i < 3000; ++i)
+                write_file(fs::path(folder) / ("name" + std::to_string(i)), {});
+        write_file(fs::path(folder) / "kOB.CFG", text_bytes("second"));
+        write_file(fs::path(folder) / "KoB.cfg", text_bytes("first"));
+        const std::string dos = std::string(folder) + "\\KOB.CFG";
+        EXPECT_EQ(read_through_dos(dos.c_str()), "first");
+        fs::remove(fs::path(folder) / "KoB.cfg");
+        EXPECT_EQ(read_through_dos(dos.c_str()), "second");
+        fs::remove(fs::path(folder) / "kOB.CFG");
+        EXPECT_EQ(read_through_dos(dos.c_str()), "");
+        DosFindBlock found{};
+        EXPECT_EQ(dos_find_first(dos.c_str(), FIND_ATTRIBUTES, &found), DOS_FILE_NOT_FOUND);
     }
 }
 
@@ -196,9 +252,10 @@ TEST_F(DosFiles, ReplacingAFileKeepsTheOldOneUntilTheNewOneIsWhole) {
     int16_t handle = dos_create_replacement("KOB.CFG");
     ASSERT_GE(handle, 0);
     ASSERT_EQ(dos_write(handle, "new", 3), 3);
-    EXPECT_EQ(read_file("KOB.CFG"), text_bytes("old"));
-    EXPECT_EQ(folder_names(".").size(), 2u);
     ASSERT_EQ(dos_commit(handle), 0);
+    // Whole on disk, yet unnamed: a kill now would leave nothing behind.
+    EXPECT_EQ(read_file("KOB.CFG"), text_bytes("old"));
+    EXPECT_EQ(folder_names("."), std::vector<std::string>{"KOB.CFG"});
     ASSERT_EQ(dos_replace(handle), 0);
     EXPECT_EQ(read_file("KOB.CFG"), text_bytes("new"));
     EXPECT_EQ(folder_names("."), std::vector<std::string>{"KOB.CFG"});
@@ -249,9 +306,9 @@ TEST_F(DosFiles, AReplacementIsRefusedWhereCreatingWouldBe) {
     // Without an old file the new one gets the mode of any new file.
     mode_t mask = umask(027);
     int16_t handle = dos_create_replacement("NEW.CFG");
-    umask(mask);
     ASSERT_GE(handle, 0);
-    ASSERT_EQ(dos_replace(handle), 0);
+    EXPECT_EQ(dos_replace(handle), 0);
+    umask(mask);
     EXPECT_EQ(mode_of("NEW.CFG"),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }

@@ -1,5 +1,6 @@
 // The locator on real folders: the current directory first, then each folder of PATH in DOS form,
 // default extensions, and a path buffer that is never overrun.
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,24 @@ TEST(Locator, PathReachesTheProgramInDosForm) {
     EXPECT_STREQ(dos_getenv("PATH"), "\\usr\\local\\bin;\\usr\\bin;;\\opt\\x\\");
     ScopedEnv unset("PATH", nullptr);
     EXPECT_EQ(dos_getenv("PATH"), nullptr);
+}
+
+TEST(Locator, ADriveLetterAtTheStartOfAnEntryKeepsItsColon) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:", "C:"},
+        {"C:/BIN:/usr/bin", "C:\\BIN;\\usr\\bin"},
+        {"/usr/bin:d:/tools:e:", "\\usr\\bin;d:\\tools;e:"},
+        {"C:\\BIN;D:\\TOOLS\\", "C:\\BIN;D:\\TOOLS\\"},
+        {"C: D:,E:", "C: D:,E:"},
+        {"C::/x", "C:;\\x"},
+        {"ab:/x", "ab;\\x"},
+        {"/x:1:/y", "\\x;1;\\y"},
+        {"/x/c:/y", "\\x\\c;\\y"},
+    };
+    for (auto [host, dos] : cases) {
+        ScopedEnv env("PATH", host);
+        EXPECT_STREQ(dos_getenv("PATH"), dos) << host;
+    }
 }
 
 class FindOnPath : public FileTest {
@@ -115,6 +134,23 @@ TEST_F(FindOnPath, PathIsWalkedInOrderSkippingEmptyEntries) {
     EXPECT_EQ(searches(), 1);
 }
 
+TEST_F(FindOnPath, ADriveEntryNamesThatDrivesRoot) {
+    // C: is the root of drive C, never a folder c here.
+    fs::create_directory("c");
+    write_file("c/KOB.CFG", {});
+    ScopedEnv env("PATH", "C:");
+    EXPECT_EQ(find(), 0);
+    EXPECT_EQ(searches(), 2);
+
+    // A drive before a folder stays on the one entry.
+    const std::string bin = folder("bin");
+    write_file("bin/KOB.CFG", {});
+    ScopedEnv env2("PATH", ("C:" + (dir.path() / "bin").string()).c_str());
+    EXPECT_EQ(find(), -1);
+    EXPECT_EQ(result, "C:" + bin + "\\KOB.CFG");
+    EXPECT_EQ(searches(), 2);
+}
+
 TEST_F(FindOnPath, AnEntryTooLongForTheBufferIsSkipped) {
     // Folder, backslash and name: 79 characters fit, 80 do not.
     const std::string base = dos_form(dir.path()) + "\\";
@@ -162,6 +198,47 @@ TEST_F(FindOnPath, DefaultExtensionsAreTriedInOrderOnANameWithoutOne) {
     write_file("KOB.CFG", {});
     EXPECT_EQ(find("KOB", "CFG INI"), -1);
     EXPECT_STREQ(result, "KOB.CFG");
+}
+
+// A folder changed an hour ago: a scan of it now is kept.
+void age(const fs::path& path) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+TEST_F(FindOnPath, AFolderIsScannedCaseBlindOnlyForAMissingNameAndOnceWhileUnchanged) {
+    const std::string a = folder("a");
+    const std::string b = folder("b");
+    write_file("b/kob.cfg", {});
+    fs::create_directory_symlink(dir.path() / "a", dir.path() / "also_a");
+    const std::string also_a = dos_form(dir.path() / "also_a");
+    for (const char* name : {".", "a", "b"})
+        age(dir.path() / name);
+
+    ScopedEnv env("PATH", (a + ";" + b).c_str());
+    int scans = dos_folder_scans();
+    EXPECT_EQ(find(), -1);
+    EXPECT_EQ(result, b + "\\KOB.CFG");
+    EXPECT_EQ(dos_folder_scans() - scans, 3); // the current folder, a, b
+
+    // Again, and through another name of a: nothing is scanned again.
+    ScopedEnv env2("PATH", (also_a + ";" + a + ";" + b).c_str());
+    scans = dos_folder_scans();
+    EXPECT_EQ(find(), -1);
+    EXPECT_EQ(result, b + "\\KOB.CFG");
+    EXPECT_EQ(dos_folder_scans(), scans);
+
+    // The exact name needs no scan; a change to a folder is seen at once.
+    write_file("a/KOB.CFG", {});
+    EXPECT_EQ(find(), -1);
+    EXPECT_EQ(result, also_a + "\\KOB.CFG");
+    EXPECT_EQ(dos_folder_scans(), scans);
+    fs::rename("a/KOB.CFG", "a/Kob.Cfg");
+    EXPECT_EQ(find(), -1);
+    EXPECT_EQ(result, also_a + "\\KOB.CFG");
+    EXPECT_EQ(dos_folder_scans(), scans + 1);
+    fs::remove("a/Kob.Cfg");
+    EXPECT_EQ(find(), -1);
+    EXPECT_EQ(result, b + "\\KOB.CFG");
 }
 
 } // namespace

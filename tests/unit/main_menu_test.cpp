@@ -85,6 +85,7 @@ ProgramRun run_over_mark(std::vector<KeyStep> steps) {
 }
 
 struct ToggleCase {
+    const char* name;
     uint16_t key;
     int16_t ConfigRecord::*field;
     int row;
@@ -107,14 +108,16 @@ TEST_P(Toggles, FlipTheSwitchInPlaceWithoutClearing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, Toggles,
-                         testing::Values(ToggleCase{'a', &ConfigRecord::case_sensitive, 12,
-                                                    "  a: Case sensitive searches? Yes"},
-                                         ToggleCase{0x1E41 /* A */, &ConfigRecord::case_sensitive,
+                         testing::Values(ToggleCase{"LowerA", 'a', &ConfigRecord::case_sensitive,
                                                     12, "  a: Case sensitive searches? Yes"},
-                                         ToggleCase{'c', &ConfigRecord::strip_spaces, 14,
+                                         ToggleCase{"UpperA", 0x1E41, &ConfigRecord::case_sensitive,
+                                                    12, "  a: Case sensitive searches? Yes"},
+                                         ToggleCase{"LowerC", 'c', &ConfigRecord::strip_spaces, 14,
                                                     "  c: Strip spaces on save? No"},
-                                         ToggleCase{0x2044 /* D */, &ConfigRecord::ascii_only_print,
-                                                    15, "  d: Print only ASCII characters? No"}));
+                                         ToggleCase{"UpperD", 0x2044,
+                                                    &ConfigRecord::ascii_only_print, 15,
+                                                    "  d: Print only ASCII characters? No"}),
+                         case_name<ToggleCase>);
 
 // The menu stores -1 for yes and 0 for no, whatever non-zero value stood there.
 TEST(MainMenu, ToggledSwitchesHoldMinusOneOrZero) {
@@ -163,10 +166,15 @@ TEST(MainMenu, UpperCaseEOpensTheColourDialog) {
     EXPECT_EQ(trimmed_row(run.snapshots.at(1).video, 1), "  Select the color to alter:");
 }
 
-class KeysThatRemap : public testing::TestWithParam<uint16_t> {};
+struct RemapKeyCase {
+    const char* name;
+    uint16_t word;
+};
+
+class KeysThatRemap : public testing::TestWithParam<RemapKeyCase> {};
 
 TEST_P(KeysThatRemap, OpenTheDialogForThemselves) {
-    uint16_t word = GetParam();
+    uint16_t word = GetParam().word;
     ProgramRun run = run_menu_with(defaults(), {{word}, {KEY_ESC}, {KEY_ESC}});
     ASSERT_TRUE(run.completed);
     std::string expected = "  Key " + std::to_string(static_cast<int16_t>(word)) + " (ascii " +
@@ -177,9 +185,14 @@ TEST_P(KeysThatRemap, OpenTheDialogForThemselves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, KeysThatRemap,
-                         testing::Values(KEY_ZERO, KEY_CTRL_LEFT_BRACKET, KEY_F9, KEY_LEFT,
-                                         KEY_ALT_X, KEY_CTRL_PAGE_UP, uint16_t{0x0F00}, // Shift+Tab
-                                         uint16_t{0x3920} /* blank */));
+                         testing::Values(RemapKeyCase{"Zero", KEY_ZERO},
+                                         RemapKeyCase{"CtrlLeftBracket", KEY_CTRL_LEFT_BRACKET},
+                                         RemapKeyCase{"F9", KEY_F9}, RemapKeyCase{"Left", KEY_LEFT},
+                                         RemapKeyCase{"AltX", KEY_ALT_X},
+                                         RemapKeyCase{"CtrlPageUp", KEY_CTRL_PAGE_UP},
+                                         RemapKeyCase{"ShiftTab", 0x0F00},
+                                         RemapKeyCase{"Blank", 0x3920}),
+                         case_name<RemapKeyCase>);
 
 struct ScreenSizeCase {
     const char* name;
@@ -424,6 +437,41 @@ TEST(MainMenu, ListOf79CharactersTakesNoMoreAndBlanksAlwaysBeep) {
     EXPECT_EQ(run.snapshots.at(2).video.bell_count, 2u);
     EXPECT_EQ(run.end.video.bell_count, 3u);
     EXPECT_EQ(std::string(current_config.binary_exts), full.substr(0, 78) + "X");
+}
+
+// Fills the stack below the caller with a byte no list holds, so that memory the menu's working
+// copy fails to set shows up in the record.
+[[gnu::noinline]] void dirty_the_stack() {
+    volatile uint8_t junk[64 * 1024];
+    for (auto& byte : junk)
+        byte = 0xA5;
+}
+
+// The whole 80-byte copy goes back into the record: after the text's NUL there are only zeros,
+// as in the defaults, whatever the stack held and whatever the edit typed and erased.
+TEST(MainMenu, AnEditedListHoldsZerosAfterItsText) {
+    KeyStep erase_and_type{KEY_BACKSPACE, KEY_BACKSPACE, 0x2D58 /* X */, KEY_ENTER};
+    dirty_the_stack();
+    ProgramRun run = run_menu_with(defaults(), {{'5'},
+                                                typed_line(",BIN"),
+                                                {'6'},
+                                                erase_and_type,
+                                                {'7'},
+                                                {KEY_ENTER},
+                                                {'8'},
+                                                KeyStep(7, KEY_BACKSPACE),
+                                                {KEY_ENTER},
+                                                {KEY_ESC}});
+    ASSERT_TRUE(run.completed);
+    const char* lists[] = {current_config.binary_exts, current_config.fold_exts,
+                           current_config.indent_exts, current_config.wrap_exts};
+    const char* texts[] = {"EXE,COM,BIN", "C,CPP,H,PX", "C,CPP,H,ASM,PAS", ""};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_STREQ(lists[i], texts[i]);
+        const std::string after(lists[i] + std::strlen(texts[i]), lists[i] + EXTENSION_LIST_SIZE);
+        EXPECT_EQ(after, std::string(after.size(), '\0'));
+    }
 }
 
 // Only a damaged file leaves a list without its NUL: it is shown and edited as its first 79

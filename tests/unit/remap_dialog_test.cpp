@@ -82,7 +82,7 @@ struct ShownCase {
 
 class Shown : public testing::TestWithParam<ShownCase> {};
 
-TEST_P(Shown, KeyNumberCharacterAndCommandUnderTheDefaults) {
+TEST_P(Shown, KeyNumberCharacterAndCommandOfTheDefaults) {
     const ShownCase& c = GetParam();
     ProgramRun run = run_defaults_with({{c.word}, {KEY_ESC}});
     ASSERT_TRUE(run.completed);
@@ -210,7 +210,7 @@ class FromAFile : public testing::TestWithParam<StoredCase> {};
 
 // A file may hold numbers the dialog never leaves: Esc gives them back and they unbind; a
 // command typed over them binds as usual.
-TEST_P(FromAFile, CommandsOutsideTheRangeUnbindOnEscAndRebindWhenTyped) {
+TEST_P(FromAFile, StrayCommandsUnbindOnEscAndRebindWhenTyped) {
     const StoredCase& c = GetParam();
     ConfigRecord record = DEFAULT_CONFIG;
     record.bindings[3] = {KEY_F9, c.stored};

@@ -1,6 +1,8 @@
 // The emulated video adapter and its console services.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/video.h"
 #include "support/script_host.h"
 
@@ -44,6 +46,48 @@ TEST(VideoAdapter, WriteCellDrawsControlCodesAsGlyphsWithoutMovingTheCursor) {
     EXPECT_EQ(pc().cells[1][2].attribute, 0x4F);
     EXPECT_EQ(pc().cursor_column, 2);
     EXPECT_EQ(pc().cursor_row, 1);
+}
+
+// A host looks only at the rows whose change count moved: every way of changing a cell counts,
+// and writing a cell as it was does not.
+TEST(VideoAdapter, EachRowCountsItsChanges) {
+    video_power_on();
+    auto counts = [] {
+        return std::vector<uint32_t>(pc().row_changes, pc().row_changes + MAX_TEXT_ROWS);
+    };
+    std::vector<uint32_t> before = counts();
+    console_goto(1, 3);
+    video_write_cell(' ', 0x07); // as it was
+    console_clear();             // already blank
+    EXPECT_EQ(counts(), before);
+
+    console_goto(5, 3);
+    video_write_cell('x', 0x07);
+    std::vector<uint32_t> after = counts();
+    EXPECT_GT(after[2], before[2]);
+    after[2] = before[2];
+    EXPECT_EQ(after, before);
+
+    before = counts();
+    console_clear(); // only the row that held something
+    after = counts();
+    EXPECT_GT(after[2], before[2]);
+    EXPECT_EQ(after[3], before[3]);
+
+    before = counts();
+    console_goto(1, 25);
+    console_control('\n'); // a scroll moves every row
+    for (int row = 0; row < 25; ++row)
+        EXPECT_GT(pc().row_changes[row], before[row]) << row;
+
+    before = counts();
+    console_set_mode(MODE_TEXT40); // and so does a mode switch, and a power-on
+    for (int row = 0; row < MAX_TEXT_ROWS; ++row)
+        EXPECT_GT(pc().row_changes[row], before[row]) << row;
+    before = counts();
+    video_power_on();
+    for (int row = 0; row < MAX_TEXT_ROWS; ++row)
+        EXPECT_GT(pc().row_changes[row], before[row]) << row;
 }
 
 TEST(VideoAdapter, LineFeedOnTheLastRowScrollsInTheConsoleAttribute) {

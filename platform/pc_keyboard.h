@@ -1,8 +1,10 @@
-// Every key of the US PC keyboard and the word the classic keyboard service (function 00h)
-// hands over for it plain, with Shift, with Ctrl and with Alt; 0 where it hands over nothing.
-// Generated once from the keyboard reference table; keep the two in step.
+// The US PC keyboard: every key, the name printed on it, and the word the classic keyboard
+// service (function 00h) hands over for it plain, with Shift, with Ctrl and with Alt; 0 where it
+// hands over nothing. Generated once from the keyboard reference table, whose words
+// tests/data/bios_keys.tsv keeps; a unit test holds the two in step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum class PcKey : uint8_t {
@@ -111,6 +113,11 @@ enum class PcKey : uint8_t {
 
 constexpr int PC_KEY_COUNT = 101;
 
+// Modifier bits; with several held the word is the one of Alt over Ctrl over Shift.
+constexpr uint8_t MOD_SHIFT = 1;
+constexpr uint8_t MOD_ALT = 2;
+constexpr uint8_t MOD_CTRL = 4;
+
 // Columns: plain, Shift, Ctrl, Alt.
 // clang-format off
 inline constexpr uint16_t PC_KEY_WORDS[PC_KEY_COUNT][4] = {
@@ -217,3 +224,39 @@ inline constexpr uint16_t PC_KEY_WORDS[PC_KEY_COUNT][4] = {
     {0x1C0D, 0x1C0D, 0x1C0A, 0x0000}, // kp_enter
 };
 // clang-format on
+
+// The name of each key as the keyboard labels it; the keypad's keys carry "keypad " before it,
+// under the label of the NumLock state they stand for. Every name is different.
+// clang-format off
+inline constexpr const char* PC_KEY_NAMES[PC_KEY_COUNT] = {
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    "1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
+    "-", "=", "[", "]", "\\", ";", "'", "`", ",", ".", "/",
+    "Esc", "Backspace", "Tab", "Enter", "Space",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "Ins", "Del", "Home", "End", "PgUp", "PgDn", "Up", "Down", "Left", "Right",
+    "keypad Ins", "keypad Del", "keypad Home", "keypad End", "keypad PgUp", "keypad PgDn",
+    "keypad Up", "keypad Down", "keypad Left", "keypad Right", "keypad center",
+    "keypad 0", "keypad 1", "keypad 2", "keypad 3", "keypad 4",
+    "keypad 5", "keypad 6", "keypad 7", "keypad 8", "keypad 9", "keypad .",
+    "keypad /", "keypad *", "keypad -", "keypad +", "keypad Enter",
+};
+// clang-format on
+
+// The word the classic keyboard service gives for a key with modifiers, 0 when it gives none.
+uint16_t pc_key_word(PcKey key, uint8_t mods);
+
+// The longest name of a keystroke, "Shift+keypad Enter" and the like, with its NUL.
+constexpr size_t PC_KEY_NAME_SIZE = 32;
+
+// The one name of a word: the key and modifiers that give it, plain keys before Shift before
+// Ctrl before Alt, and the main keys before the keypad. False when no keystroke gives the word.
+bool pc_word_name(uint16_t word, char (&name)[PC_KEY_NAME_SIZE]);
+
+enum class KeyNameStatus : uint8_t { word, no_word, no_key };
+
+// The word of a keystroke named as "Ctrl+Left", "Shift+F1", "keypad +" (modifiers in any order,
+// letters in any case): word, or no_word for a keystroke the service drops (Ctrl+1, F11), or
+// no_key for a name that is no key.
+KeyNameStatus pc_name_word(const char* name, size_t length, uint16_t& word);

@@ -1,0 +1,87 @@
+#include "program/command_line.h"
+
+#include "program/option_reader.h"
+
+#ifndef KOBCFG_VERSION
+#error "KOBCFG_VERSION comes from the build (project() in CMakeLists.txt)"
+#endif
+
+namespace {
+
+enum OptionId { HELP, VERSION, DUMP, RESTORE };
+
+constexpr OptionSpec OPTIONS[] = {
+    {'h', "help", OptionArgument::none, HELP},
+    {'V', "version", OptionArgument::none, VERSION},
+    {'\0', "dump", OptionArgument::optional, DUMP},
+    {'\0', "restore", OptionArgument::optional, RESTORE},
+};
+
+constexpr char USAGE[] = R"(Usage: kobcfg [OPTION]... [FILE]
+Change the settings of the KOB text editor on a full-screen menu and save them to KOB.CFG.
+
+Without FILE, kobcfg edits the KOB.CFG of the current directory, or else the first one found in
+a directory of PATH; when there is none it starts from the defaults and saves a new KOB.CFG in
+the current directory. With FILE it edits that file, named exactly as given; when it does not
+exist yet, a save creates it.
+
+  -h, --help            show this help and exit
+  -V, --version         show the version and exit
+      --dump [FILE]     print the configuration as text on standard output
+      --restore [FILE]  read that text on standard input and save it as the configuration
+  --                    end of the options: what follows is FILE even if it begins with '-'
+
+In the menu, 1 to 9 and a to e change a setting, any other key binds that key to one of the
+editor's commands, and Esc ends and asks whether to save. Standard error then says which file
+was saved, or that nothing was.
+
+Exit status: 0 when the program ran (also when nothing was saved), 1 when standard input and
+output are not a terminal it can use or --dump or --restore failed, 2 for a mistake on the
+command line.
+Full documentation: man kobcfg
+)";
+
+CommandLine mistake(std::string error) {
+    return CommandLine{CommandAction::usage_error, nullptr, std::move(error)};
+}
+
+} // namespace
+
+const char* kobcfg_version() {
+    return KOBCFG_VERSION;
+}
+
+void print_usage(std::FILE* out) {
+    std::fputs(USAGE, out);
+}
+
+CommandLine parse_command_line(int argc, const char* const argv[]) {
+    std::vector<ParsedItem> items;
+    std::string error;
+    const bool read = read_options(argc, argv, OPTIONS, items, error);
+
+    CommandLine line{CommandAction::edit, nullptr, {}};
+    for (const ParsedItem& item : items) {
+        if (item.id == HELP)
+            return CommandLine{CommandAction::help, nullptr, {}};
+        if (item.id == VERSION)
+            return CommandLine{CommandAction::version, nullptr, {}};
+        if (item.id == DUMP || item.id == RESTORE) {
+            const CommandAction action =
+                item.id == DUMP ? CommandAction::dump : CommandAction::restore;
+            if (line.action != CommandAction::edit && line.action != action)
+                return mistake("--dump and --restore cannot be used together");
+            line.action = action;
+        }
+        if (item.argument != nullptr) { // FILE, as the operand or as the option's argument
+            if (line.file != nullptr)
+                return mistake(std::string("extra operand '") + item.argument + "'");
+            line.file = item.argument;
+        }
+    }
+    if (!read)
+        return mistake(error);
+    if (line.file != nullptr && line.file[0] == '\0')
+        return mistake("the file name is empty");
+    return line;
+}

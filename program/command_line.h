@@ -1,0 +1,30 @@
+// kobcfg's command line, read before anything else happens.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+enum class CommandAction {
+    edit,        // the full-screen program
+    help,        // usage on standard output
+    version,     // "kobcfg <version>" on standard output
+    dump,        // the configuration as text on standard output
+    restore,     // text on standard input saved as the configuration
+    usage_error, // `error` says what is wrong
+};
+
+struct CommandLine {
+    CommandAction action;
+    const char* file;  // FILE (the operand, or --dump=FILE): none means the KOB.CFG located
+    std::string error; // for usage_error: one line, without the program's name
+};
+
+// Reads argv[1] to argv[argc - 1]. The first of help, version or a mistake decides; --dump and
+// --restore take FILE as the operand or attached (--dump=FILE).
+CommandLine parse_command_line(int argc, const char* const argv[]);
+
+// The version from the build, as --version prints it after the program's name.
+const char* kobcfg_version();
+
+// The --help text.
+void print_usage(std::FILE* out);

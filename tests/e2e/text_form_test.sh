@@ -1,0 +1,144 @@
+# --dump and --restore through the real executable: no terminal needed, the exact round trip,
+# partial and bad texts, failures that leave the file alone, and KOB.CFG in a git repository
+# read through the dump.
+SEEDS=$(realpath "$(dirname "$0")/../../fuzz/seeds/fuzz_text_round_trip")
+source "$(dirname "$0")/plain_lib.sh"
+export PATH=/usr/bin:/bin
+
+# Run with no terminal at all: standard input, output and error are files or pipes.
+k() { setsid "$KOBCFG" "$@"; }
+
+# A file whose key map is in save order comes back byte for byte; any other file as a save
+# writes it (an empty text keeps every field, and the save sorts the map).
+for seed in sorted_defaults_file full_map_file empty_map_file defaults_file odd_values_file; do
+    cp "$SEEDS/$seed" F.CFG
+    k --dump F.CFG > f.txt 2> err || fail "$seed: dump failed: $(cat err)"
+    grep -q $'\e' f.txt && fail "$seed: the dump holds an escape"
+    k --restore G.CFG < f.txt 2> err || fail "$seed: restore failed: $(cat err)"
+    [ "$(tail -n 1 err)" = "kobcfg: saved $WORK/G.CFG" ] || fail "$seed: restore said '$(cat err)'"
+    cp F.CFG H.CFG
+    k --restore H.CFG < /dev/null 2> err || fail "$seed: saving it failed: $(cat err)"
+    cmp -s G.CFG H.CFG || fail "$seed: the restored file differs from a save of it"
+    case $seed in
+    sorted_* | full_* | empty_*) cmp -s F.CFG G.CFG || fail "$seed: the restored file differs" ;;
+    esac
+    rm -f G.CFG
+done
+
+# One field changes one line of the dump; the located KOB.CFG is the default FILE. (Saved once
+# first, so that its map is in the order every save leaves.)
+cp "$SEEDS/odd_values_file" KOB.CFG
+k --restore < /dev/null 2> /dev/null
+cp KOB.CFG saved_first.cfg
+k --dump > before.txt
+echo 'tab_size = 8' | k --restore 2> err || fail "partial restore: $(cat err)"
+k --dump > after.txt
+[ "$(diff before.txt after.txt | grep '^[<>]')" = "< tab_size = -32768           # below 1: the menus never store it
+> tab_size = 8" ] || fail "partial restore changed: $(diff before.txt after.txt)"
+
+# Without FILE, the KOB.CFG on PATH is read and written where it is; none is made here.
+mkdir -p elsewhere onpath
+cp saved_first.cfg onpath/KOB.CFG
+(cd elsewhere && PATH="$WORK/onpath:$PATH" k --dump > ../path.txt) || fail "dump along PATH"
+cmp -s path.txt before.txt || fail "dump along PATH: not the file on PATH"
+(cd elsewhere && echo 'wrap_column = 60' | PATH="$WORK/onpath:$PATH" k --restore 2> ../err) ||
+    fail "restore along PATH: $(cat err)"
+[ "$(cat err)" = "kobcfg: saved $WORK/onpath/KOB.CFG" ] || fail "restore along PATH: $(cat err)"
+[ -z "$(ls elsewhere)" ] || fail "restore along PATH wrote in the current directory"
+k --dump onpath/KOB.CFG | grep -q '^wrap_column = 60$' || fail "restore along PATH: not saved"
+
+# Bad text: every wrong line told, exit 1, the file untouched.
+cp KOB.CFG saved.cfg
+status=0
+printf 'tab_size = 8\nflags = many\n\nkey Ctrl+Q+ = 5\n' | k --restore 2> err || status=$?
+[ "$status" = 1 ] || fail "bad text: exit status $status"
+[ "$(cat err)" = '<stdin>:2: flags: "many" is not a number
+<stdin>:4: key "Ctrl+Q+": no such key
+kobcfg: nothing saved' ] || fail "bad text: stderr '$(cat err)'"
+cmp -s KOB.CFG saved.cfg || fail "bad text: the file changed"
+
+# What the messages quote of the text reaches the terminal with no control in it.
+status=0
+printf 'key \e]0;owned\a\e[2J = 1\n' | k --restore 2> err || status=$?
+[ "$status" = 1 ] && grep -q '^<stdin>:1: key "?\]0;owned??\[2J": no such key$' err ||
+    fail "controls in the text: $status $(cat -v err)"
+grep -q $'[\e\a]' err && fail "a control reached standard error"
+
+# A text too long to be a configuration is refused before anything is read into the record.
+status=0
+head -c 2000000 /dev/zero | k --restore 2> err || status=$?
+[ "$status" = 1 ] && grep -q 'more than 1048576 bytes' err || fail "long text: $status $(cat err)"
+cmp -s KOB.CFG saved.cfg || fail "long text: the file changed"
+
+# A file that does not load: the reason, exit 1, nothing on standard output.
+# A folder or a pipe is named as what it is, and the pipe is not opened (nothing writes to it).
+# A name the host cannot follow gets the host's own reason.
+long=$(printf '%0300d' 0)
+for case in "missing|no.cfg|No such file or directory" \
+    "missing folder|nowhere/KOB.CFG|No such file or directory" \
+    "short|short.cfg|the file ends too soon" "trailing|trailing.cfg|signature is wrong" \
+    "folder|folder.cfg|Is a directory" "pipe|pipe.cfg|not a regular file" \
+    "too long|$long.cfg|File name too long" "file as folder|short.cfg/KOB.CFG|Not a directory" \
+    "link loop|loop.cfg|Too many levels of symbolic links"; do
+    IFS='|' read -r what name reason <<<"$case"
+    case $what in
+    short) head -c 100 saved.cfg > "$name" ;;
+    trailing) { cat saved.cfg; printf x; } > "$name" ;;
+    folder) mkdir "$name" ;;
+    pipe) mkfifo "$name" ;;
+    "link loop") ln -s loop.cfg "$name" ;;
+    esac
+    status=0
+    k --dump "$name" > out 2> err || status=$?
+    [ "$status" = 1 ] || fail "$what: exit status $status"
+    [ ! -s out ] || fail "$what: wrote to standard output"
+    grep -q "^kobcfg: $WORK/$name does not load: .*$reason" err || fail "$what: '$(cat err)'"
+done
+
+# A damaged file is overwritten by a restore only with a warning, from the defaults; its bytes
+# stay in the backup the warning names.
+cp trailing.cfg damaged.cfg
+status=0
+echo 'tab_size = 3' | k --restore trailing.cfg 2> err || status=$?
+[ "$status" = 0 ] &&
+    grep -q "^kobcfg: warning: $WORK/trailing.cfg does not load .* bytes as trailing.bak$" err ||
+    fail "damaged file: $status $(cat err)"
+k --dump trailing.cfg | grep -q '^tab_size = 3$' || fail "damaged file: not restored"
+cmp -s trailing.bak damaged.cfg || fail "damaged file: no backup of its bytes"
+
+# Nor is a restore saved over a folder or a pipe.
+for name in folder.cfg pipe.cfg; do
+    status=0
+    echo 'tab_size = 3' | k --restore "$name" 2> err || status=$?
+    [ "$status" = 1 ] && [ "$(cat err)" = "kobcfg: $WORK/$name not saved: $(
+        [ -d "$name" ] && echo 'Is a directory' || echo 'not a regular file')" ] ||
+        fail "restore to $name: $status $(cat err)"
+done
+[ -z "$(ls folder.cfg)" ] && [ -p pipe.cfg ] || fail "restore to a folder or a pipe changed it"
+
+# A read-only file is not saved over; it stays as it was.
+cp saved.cfg ro.cfg
+chmod 444 ro.cfg
+status=0
+echo 'tab_size = 9' | k --restore ro.cfg 2> err || status=$?
+[ "$status" = 1 ] && grep -q "^kobcfg: $WORK/ro.cfg not saved: " err || fail "read-only: $(cat err)"
+cmp -s ro.cfg saved.cfg || fail "read-only: the file changed"
+
+# git: with the textconv setting, a changed KOB.CFG shows as the changed line of text.
+if command -v git >/dev/null 2>&1; then
+    export HOME=$WORK GIT_CONFIG_NOSYSTEM=1
+    mkdir repo && cd repo
+    git init -q
+    git config user.name test && git config user.email test@example.invalid
+    echo 'KOB.CFG diff=kobcfg' > .gitattributes
+    git config diff.kobcfg.textconv "$KOBCFG --dump"
+    cp ../saved.cfg KOB.CFG
+    git add .gitattributes KOB.CFG && git commit -qm one
+    echo 'color_normal = white on blue' | "$KOBCFG" --restore KOB.CFG 2> /dev/null
+    [ "$(git diff | grep '^[-+][^-+]')" = "-color_normal = 0xF0         # black on light grey, blinking
++color_normal = 0x1F         # white on blue" ] || fail "git diff: $(git diff)"
+    git commit -qam two
+    git log -p -1 | grep -q '^+color_normal = 0x1F' || fail "git log -p: $(git log -p -1)"
+    git diff --no-textconv HEAD~1 | grep -q '^Binary files' || fail "git diff without textconv"
+fi
+echo ok

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# What `make test` needs on a Debian machine: installs whatever is missing when run as root,
+# otherwise prints the one command that installs it and fails.
+set -euo pipefail
+
+find_missing() {
+    missing=()
+    need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+    need_command cmake cmake
+    need_command make make
+    need_command g++ g++
+    need_command clang++ clang
+    need_command tmux tmux
+    need_command strace strace
+    need_command groff groff-base
+    need_command mandoc mandoc
+    need_command man man-db
+    need_command pgrep procps
+    need_command setfacl acl
+    need_command git git
+    [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+    compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null ||
+        missing+=(libclang-rt-dev)
+    locale -a 2>/dev/null | grep -qi '^c\.utf-\?8$' || missing+=(locales)
+}
+
+find_missing
+((${#missing[@]})) || exit 0
+if [ "$(id -u)" != 0 ]; then
+    echo "make test needs packages that are not installed; as root, run:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+fi
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+install() { apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"; }
+install || { apt-get update -q && install; }
+find_missing
+if ((${#missing[@]})); then
+    echo "still missing after the install: ${missing[*]}" >&2
+    exit 1
+fi
