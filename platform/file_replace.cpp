@@ -255,13 +255,13 @@ int attribute_names(int fd, std::vector<char>& names) {
 
 // Gives the fresh file everything the file from has (what st tells of it): owner and group first
 // (a change of owner clears the set-id bits; a folder may have given another group), extended
-// attributes with ACLs, then the mode. False when any of it cannot be given.
-bool give_attributes(FileReplacement& r, int from, const struct stat& st) {
+// attributes with ACLs, then the mode. 0, or the errno of the first that cannot be given.
+int give_attributes(FileReplacement& r, int from, const struct stat& st) {
     if (fchown(r.fresh, st.st_uid, st.st_gid) != 0)
-        return false;
+        return errno;
     std::vector<char> names;
-    if (attribute_names(from, names) != 0)
-        return false;
+    if (int error = attribute_names(from, names))
+        return error;
     bool has_acl = false;
     std::vector<char> value;
     for (size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
@@ -269,29 +269,40 @@ bool give_attributes(FileReplacement& r, int from, const struct stat& st) {
         has_acl |= std::strcmp(name, ACCESS_ACL) == 0;
         ssize_t size = fgetxattr(from, name, nullptr, 0);
         if (size < 0)
-            return false;
+            return errno;
         value.resize(static_cast<size_t>(size));
         size = fgetxattr(from, name, value.data(), value.size());
         if (size < 0 || fsetxattr(r.fresh, name, value.data(), static_cast<size_t>(size), 0) != 0)
-            return false;
+            return errno;
     }
     // A folder's default ACL must not add to a file that had none.
     if (!has_acl && fremovexattr(r.fresh, ACCESS_ACL) != 0 && errno != ENODATA && errno != ENOTSUP)
-        return false;
-    return fchmod(r.fresh, st.st_mode & 07777) == 0;
+        return errno;
+    return fchmod(r.fresh, st.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// Whether a failure to make the fresh file, or to give it what the old one is, says that the
+// user may not have such a file here (a folder the user may not write, a file mounted on its own
+// in a read-only folder, an owner or attribute the user may not give, a name the file system
+// finds too long), so that only a rewrite in place can serve. A full disk, a quota or a failing
+// device says nothing of the kind: the save fails, and the old file, the only good copy, is not
+// written over.
+bool refused_here(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG ||
+           error == ENOTSUP;
 }
 
 // What the fresh file takes from the file it replaces, or from the file it is a copy of. 0 or
-// errno; EPERM when the old file must be rewritten in place instead.
+// errno.
 int give_what_it_is(FileReplacement& r) {
     if (r.copy_of >= 0) {
         // Where the copy cannot be all that the file is, it is at least no one's to read but the
         // file's owner or the running user.
-        if (give_attributes(r, r.copy_of, r.original))
+        if (give_attributes(r, r.copy_of, r.original) == 0)
             return 0;
         return fchmod(r.fresh, r.original.st_mode & 0600) == 0 ? 0 : errno;
     }
-    return r.old_file < 0 || give_attributes(r, r.old_file, r.old) ? 0 : EPERM;
+    return r.old_file < 0 ? 0 : give_attributes(r, r.old_file, r.old);
 }
 
 void drop_fresh(FileReplacement& r) {
@@ -456,8 +467,8 @@ int replacement_commit(FileReplacement& r) {
     int error = create_fresh(r);
     if (error == 0)
         error = give_what_it_is(r);
-    if (error != 0 && r.old_file >= 0 && r.copy_of < 0) {
-        // What the fresh file cannot be, the old one stays: it is rewritten in place.
+    if (refused_here(error) && r.old_file >= 0 && r.copy_of < 0) {
+        // What the fresh file may not be, the old one stays: it is rewritten in place.
         drop_fresh(r);
         r.in_place = true;
         r.committed = true;

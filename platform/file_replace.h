@@ -4,7 +4,9 @@
 // links, a file mounted on its own, an owner or attribute the user may not give, a folder that
 // takes no new file, a name too long for a temporary name beside it) the old file is rewritten
 // in place instead: new bytes over the old, cut to length, synced, and its old bytes put back on
-// any failure. Terminating signals wait while either is under way.
+// any failure. A fresh file that the disk cannot make (full, over quota, failing) fails the
+// save instead: the only good copy is not written over. Terminating signals wait while either
+// is under way.
 //
 // Paths are host paths. Symbolic links are followed by the kernel only. In a shared sticky folder
 // (such as /tmp) a link or a file that another user made there is refused, and so is a file with

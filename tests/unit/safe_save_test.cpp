@@ -116,18 +116,26 @@ TEST_F(SafeSave, AFileTheUserMayNotWriteIsRefusedWhoeverOwnsTheFolder) {
         EXPECT_EQ(folder_names("."), std::vector<std::string>{"KOB.CFG"});
         fs::current_path(dir.path());
     }
-    // A file the user may write but does not own is rewritten in place: its owner stays.
-    fs::create_directory("group");
-    write_file("group/KOB.CFG", OLD);
-    fs::permissions("group/KOB.CFG", fs::perms(0666));
-    own("group/KOB.CFG", SOMEONE_ELSE);
-    own("group", SOMEONE);
-    fs::current_path("group");
-    current_config = DEFAULT_CONFIG;
-    EXPECT_EQ(save_in_child(SOMEONE), 0);
-    EXPECT_EQ(read_file("KOB.CFG"), saved_image(DEFAULT_CONFIG));
-    EXPECT_EQ(stat_of("KOB.CFG").st_uid, SOMEONE_ELSE);
-    fs::current_path(dir.path());
+    // A file the user may write but does not own is rewritten in place, in a folder of the
+    // user's (no fresh file may be given its owner) and in one the user may not write (no fresh
+    // file may be made): its owner stays.
+    for (uid_t folder_owner : {SOMEONE, SOMEONE_ELSE}) {
+        SCOPED_TRACE(folder_owner == SOMEONE ? "the user's folder" : "another user's folder");
+        fs::create_directory("group");
+        write_file("group/KOB.CFG", OLD);
+        fs::permissions("group/KOB.CFG", fs::perms(0666));
+        own("group/KOB.CFG", SOMEONE_ELSE);
+        own("group", folder_owner);
+        const ino_t inode = stat_of("group/KOB.CFG").st_ino;
+        fs::current_path("group");
+        current_config = DEFAULT_CONFIG;
+        EXPECT_EQ(save_in_child(SOMEONE), 0);
+        EXPECT_EQ(read_file("KOB.CFG"), saved_image(DEFAULT_CONFIG));
+        EXPECT_EQ(stat_of("KOB.CFG").st_uid, SOMEONE_ELSE);
+        EXPECT_EQ(stat_of("KOB.CFG").st_ino, inode);
+        fs::current_path(dir.path());
+        fs::remove_all("group");
+    }
 }
 
 // Another user's link in a shared sticky folder is refused, whatever the system's own rule for
@@ -400,24 +408,32 @@ TEST_F(SafeSave, LinksAttributesAndAclsAreKept) {
 
 // A tiny file system, filled: the fresh file finds no room, nor does the old file to grow in
 // place; either way the old file keeps what it had, nothing is left beside it, and the reason
-// is the real one. (A partial write put back is shown under a file size limit below.)
+// is the real one. (A partial write put back is shown under a file size limit below.) A disk
+// without a free inode takes no fresh file: that fails the save too, and the old file, the only
+// good copy, is not rewritten in place although its page would hold the new bytes.
 TEST_F(SafeSave, AFullDiskLeavesTheOldFileAndTellsWhy) {
     struct DiskCase {
         const char* what;
         Bytes old;
         fs::perms folder_mode;
+        const char* options;
+        bool filled;
     };
     const DiskCase cases[] = {
-        {"replaced", OLD, fs::perms(0755)},
-        {"in place", Bytes{}, fs::perms(0555)}, // an empty file holds no page of the disk yet
+        {"replaced", OLD, fs::perms(0755), "size=16k", true},
+        // An empty file holds no page of the disk yet.
+        {"in place", Bytes{}, fs::perms(0555), "size=16k", true},
+        // The root folder and KOB.CFG take both inodes.
+        {"no inode for a fresh file", OLD, fs::perms(0755), "size=16k,nr_inodes=2", false},
     };
     for (const DiskCase& c : cases) {
         SCOPED_TRACE(c.what);
         fs::create_directory("disk");
-        if (!mount_tiny_disk("disk"))
+        if (!mount_tiny_disk("disk", c.options))
             GTEST_SKIP() << "needs root and tmpfs";
         write_file("disk/KOB.CFG", c.old);
-        fill_disk("disk");
+        if (c.filled)
+            fill_disk("disk");
         fs::permissions("disk", c.folder_mode);
         fs::current_path("disk");
         current_config = record_with_bindings(512);
@@ -431,7 +447,8 @@ TEST_F(SafeSave, AFullDiskLeavesTheOldFileAndTellsWhy) {
         EXPECT_EQ(result, 40);
         EXPECT_EQ(reason, ENOSPC);
         EXPECT_EQ(after, c.old);
-        EXPECT_EQ(names, (std::vector<std::string>{"FILLER", "KOB.CFG"}));
+        const std::vector<std::string> expected = {"FILLER", "KOB.CFG"};
+        EXPECT_EQ(names, c.filled ? expected : std::vector<std::string>{"KOB.CFG"});
     }
 }
 
