@@ -97,7 +97,8 @@ int16_t dos_keep_backup(int16_t handle);
 // replacement ends. On failure nothing of it is left.
 int16_t dos_commit(int16_t handle);
 // Ends a replacement: the new image takes the old one's place (committing first if need be). On
-// failure the old file is as it was and nothing is left beside it.
+// failure the old file is as it was and nothing is left beside it; only a folder that fails to
+// sync the new name fails the replacement with the new image already in place.
 int16_t dos_replace(int16_t handle);
 // Ends a replacement without it; the old file is untouched.
 int16_t dos_discard(int16_t handle);

@@ -546,8 +546,11 @@ int replacement_finish(FileReplacement& r) {
             drop_fresh(r);
             r.in_place = true;
             error = 0;
-        } else if (error == 0) {
-            fsync(r.target_folder); // the new name itself must survive a crash too
+        } else if (error == 0 && fsync(r.target_folder) != 0 && errno != EBADF && errno != EINVAL) {
+            // The new name must survive a crash too: where the device fails to keep it, the save
+            // is not done, though the new bytes are in place. (A folder that could be opened only
+            // to be searched, and a file system that syncs no folders, have nothing to report.)
+            error = errno;
         }
     }
     if (error == 0 && r.in_place)

@@ -58,7 +58,9 @@ void replacement_write(FileReplacement& r, const void* bytes, size_t count);
 // decides on a rewrite in place). On failure nothing is left of it and the old file is as it was.
 int replacement_commit(FileReplacement& r);
 // Puts the new image in the old file's place (committing first if need be), syncs the folder,
-// closes everything and lets held signals act. On failure the old file is as it was.
+// closes everything and lets held signals act. On failure the old file is as it was, but for a
+// folder that fails to sync once the new file has its name: the new bytes are in place then,
+// but the failure is reported, as they may not survive a crash.
 int replacement_finish(FileReplacement& r);
 // Drops the new image, leaves the old file as it was, closes everything, lets held signals act.
 void replacement_abandon(FileReplacement& r);
