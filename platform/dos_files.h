@@ -87,15 +87,18 @@ int16_t dos_delete(const char* path);
 // Returns a handle that takes writes, or -1. Its writes reach the disk only at dos_commit.
 int16_t dos_create_replacement(const char* path);
 // Before the replacement: the old file's bytes kept beside it under the same name with BAK for
-// its extension, replacing an older backup by the same rules. Nothing when there is no old file.
-// 0, or -1; the replacement goes on either way.
+// its extension, in that name's place (a link there is replaced, never followed; an older backup
+// is replaced, never written into). Nothing when there is no old file, and nothing where the
+// name may not be replaced (read-only, another user's, not a file or link): the backup never
+// stops a save. 0, or -1 where the host failed it (a full disk, a failing device).
 int16_t dos_keep_backup(int16_t handle);
 // Commit (68h): the file's data reaches the disk before the service returns. For a replacement:
 // the new image whole on disk beside the old file; terminating signals wait from here until the
 // replacement ends. On failure nothing of it is left.
 int16_t dos_commit(int16_t handle);
 // Ends a replacement: the new image takes the old one's place (committing first if need be). On
-// failure the old file is as it was and nothing is left beside it.
+// failure the old file is as it was and nothing is left beside it; only a folder that fails to
+// sync the new name fails the replacement with the new image already in place.
 int16_t dos_replace(int16_t handle);
 // Ends a replacement without it; the old file is untouched.
 int16_t dos_discard(int16_t handle);
