@@ -1,6 +1,7 @@
 # A whole run in a real terminal: the load error screen, the menu in colour on the alternate
 # screen, the save question answered no; then the terminal as it was, the last picture left on
-# the normal screen with the line on standard error and the shell below it, no KOB.CFG written.
+# the normal screen with the line on standard error and the shell below it, no KOB.CFG written;
+# then a run in the terminal's own palette.
 source "$(dirname "$0")/tmux_lib.sh"
 
 start_pane 80 25 "sh wrap.sh"
@@ -30,4 +31,14 @@ cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes changed: $(cat "$WOR
 screen | sed -n 2p | grep -qxF "  Save this configuration [Y/N]? n" || fail "last picture not kept"
 screen | sed -n 3p | grep -qxF "kobcfg: nothing saved" || fail "no 'nothing saved' below the picture"
 screen | sed -n 4p | grep -qxF "status=0" || fail "shell output not right below the picture"
+end_run
+
+# The terminal's own palette where the user asks for it: the menu in its black on light grey.
+start_pane 80 25 "env KOBCFG_PALETTE=terminal sh wrap.sh"
+past_error_screen
+wait_for "  e: Set colors"
+screen -e | grep -q $'\e\\[30m\e\\[47m' || fail "KOBCFG_PALETTE=terminal: menu not in the palette"
+screen -e | grep -q $'\e\\[38;5;' && fail "KOBCFG_PALETTE=terminal: 256-colour entries drawn"
+answer_save n
+wait_for "status=0"
 echo ok

@@ -1,7 +1,8 @@
 # The real program in each real emulator: the PC's colours on the menu and in the colour
 # dialog, the cursor in the colour of its text while a field is edited, the 40-column mode, the
-# notice of a terminal too small, the wheel doing nothing, and keys reaching the key map as the
-# PC's words (read back from the saved KOB.CFG). Screenshots go to $EMU_KEEP when it is set.
+# notice of a terminal too small, the wheel doing nothing, keys reaching the key map as the PC's
+# words (read back from the saved KOB.CFG), and the terminal's own cursor back after the run.
+# Screenshots go to $EMU_KEEP when it is set.
 source "$(dirname "$0")/lib.sh"
 
 KOBCFG=$(realpath "$1")
@@ -103,6 +104,26 @@ pixels_of() { # COLOUR SHOT ROW COLUMN BAND: how many pixels of the band have th
     emu_cell "$2" "$3" "$4" "$5" | tr ' ' '\n' |
         awk -F: -v want="$1" '$1 == want { n = $2 } END { print n + 0 }'
 }
+# After the run the terminal's own cursor is back: shown below the last picture (whose rows are
+# yellow on brown, where the terminal's resizes left the normal screen's cursor) and the line on
+# standard error, in the terminal's own colour, not the yellow it had at the save question. A
+# block, or the hollow one of a terminal without the focus, covers more than a cell's width of
+# pixels in colours other than the row's background.
+end_row() { # the row the cursor waits at after the run, or nothing
+    local r row=""
+    for ((r = 0; r < 23; r++)); do
+        near "$(emu_background "$1" "$r" 2)" "$(colour brown)" && row=$((r + 2))
+    done
+    echo "$row"
+}
+own_cursor_back() {
+    local row=$1 own w
+    own=$(emu_background "$2" "$row" 40)
+    read -r _ _ w _ <<<"$EMU_GRID"
+    emu_cell "$2" "$row" 0 | tr ' ' '\n' | awk -F: -v own="$own" -v w="${w%.*}" -v pc="$(colour yellow)" '
+        $1 == pc { yellow = 1 } $1 != own { n += $2 }
+        END { exit !(n >= w && !yellow) }'
+}
 menu_shown() { background_is 1 2 "$(colour grey)" "$1" && has_colour 1 3 "$(colour black)" "$1"; }
 same_picture() { cmp -s "$1" "$2"; }
 # A row from column 0 to 30 in the notice's red.
@@ -116,7 +137,7 @@ notice_row() {
 }
 
 run_in() {
-    local name=$1 expected
+    local name=$1 expected shot=$EMU_WORK/shot.ppm
     local ctrl_m ctrl_enter kp_enter ctrl_backspace
     read -r depth dwl cursor kp_add ctrl_m ctrl_enter kp_enter ctrl_backspace <<<"$(expect "$name")"
     rm -rf "${EMU_WORK:?}"/*
@@ -239,6 +260,15 @@ run_in() {
     emu_key y
     emu_wait_file "$EMU_WORK/status"
     [ "$(cat "$EMU_WORK/status")" = 0 ] || emu_fail "exit status $(cat "$EMU_WORK/status")"
+    local row
+    emu_shot "$shot"
+    row=$(end_row "$shot")
+    [ -n "$row" ] || emu_fail "no last picture after the run"
+    emu_wait_for own_cursor_back "$row" || {
+        keep end "$EMU_LAST_SHOT"
+        emu_fail "not the terminal's own cursor after the run: $(emu_cell "$EMU_LAST_SHOT" "$row" 0)"
+    }
+    keep end "$EMU_LAST_SHOT"
     local dump word
     dump=$("$KOBCFG" --dump "$EMU_WORK/KOB.CFG") || emu_fail "no KOB.CFG saved"
     for word in "${!bound[@]}"; do
