@@ -1,6 +1,7 @@
 #include "config_file/config_io.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -93,16 +94,26 @@ const char* locate_for_load(PathBuffer& buffer, DosFindBlock& entry) {
     return buffer;
 }
 
-// For the save: where the load found the file, while it is still that very file unchanged.
-const char* locate_for_save(PathBuffer& buffer) {
+// For the save: where the load found the file, with the entry it found there (expected), which
+// the replacement checks on the file it opens; else a search.
+const char* locate_for_save(PathBuffer& buffer, const DosFindBlock*& expected) {
+    expected = nullptr;
     if (named_file != nullptr)
         return named_file;
-    DosFindBlock entry{};
-    Search search = unchanged(loaded_from, entry) ? loaded_from : fresh_search();
+    Search search = loaded_from.found ? loaded_from : fresh_search();
+    if (search.found && loaded_from.found)
+        expected = &loaded_from.entry;
     error_number = 0;
     std::memcpy(buffer, search.path, sizeof buffer);
     std::memcpy(last_located, buffer, sizeof buffer);
     return buffer;
+}
+
+// For the save, once the file the load found has changed: a search.
+const char* locate_again(PathBuffer& buffer) {
+    loaded_from.found = false;
+    const DosFindBlock* none = nullptr;
+    return locate_for_save(buffer, none);
 }
 
 // Reads count bytes into bytes, stopping at the first failure; false then.
@@ -188,7 +199,8 @@ ConfigRecord* load_config(ConfigRecord* destination) {
 
 int16_t save_config() {
     PathBuffer buffer;
-    const char* path = locate_for_save(buffer);
+    const DosFindBlock* expected = nullptr;
+    const char* path = locate_for_save(buffer, expected);
     ConfigRecord& record = current_config;
     if (record.binding_count < 0 || record.binding_count > MAX_BINDINGS) {
         error_number = ERR_BAD_FORMAT;
@@ -199,7 +211,9 @@ int16_t save_config() {
 
     // The new image takes the old file's place only once it is whole on disk; whatever fails,
     // the old file stays as it was. A file that could not be loaded keeps its bytes in a backup.
-    FileStream* stream = stream_open(path, STREAM_REPLACE);
+    FileStream* stream = stream_open(path, STREAM_REPLACE, expected);
+    if (stream == nullptr && expected != nullptr && dos_last_host_error() == ESTALE)
+        stream = stream_open(locate_again(buffer), STREAM_REPLACE); // changed since the load
     if (stream == nullptr)
         return error_number;
     if (refused_file_found && dos_keep_backup(stream->handle) != 0)

@@ -40,7 +40,8 @@ FileStream* stream_open(const char* path, uint16_t mode, const DosFindBlock* fou
             stream->handle = dos_open(path, &entry);
         }
     } else {
-        stream->handle = mode == STREAM_REPLACE ? dos_create_replacement(path) : dos_create(path);
+        stream->handle =
+            mode == STREAM_REPLACE ? dos_create_replacement(path, found) : dos_create(path);
         stream->end = stream->buffer + STREAM_BUFFER_SIZE;
     }
     if (error_number != 0 || stream->handle < 0) {

@@ -632,12 +632,17 @@ int16_t dos_delete(const char* path) {
     return 0;
 }
 
-int16_t dos_create_replacement(const char* path) {
+int16_t dos_create_replacement(const char* path, const DosFindBlock* found) {
     if (std::optional<DosFault> fault = begin_call(DosService::create_replacement))
         return fail(fault->host_error);
     FileReplacement r;
     if (int error = replacement_begin(r, found_or_host_path(path).c_str()))
         return replacement_result(error);
+    // Checked on the file opened, not on a second look at its name.
+    if (found != nullptr && (r.old_file < 0 || identity_of(r.old) != found->identity)) {
+        replacement_abandon(r);
+        return fail(ESTALE);
+    }
     if (r.folder > INT16_MAX) {
         replacement_abandon(r);
         return fail_dos(DOS_TOO_MANY_OPEN_FILES);

@@ -85,7 +85,10 @@ int16_t dos_delete(const char* path);
 // several hard links, is refused. Refused with access denied where dos_create would refuse the
 // old file or the folder takes no new name.
 // Returns a handle that takes writes, or -1. Its writes reach the disk only at dos_commit.
-int16_t dos_create_replacement(const char* path);
+// Given the entry that a search found for path, the file opened there must still be that very
+// file unchanged: where it is not (changed, replaced, gone), nothing is begun and the service
+// fails with the host reason ESTALE, so that the caller may search again.
+int16_t dos_create_replacement(const char* path, const DosFindBlock* found = nullptr);
 // Before the replacement: the old file's bytes kept beside it under the same name with BAK for
 // its extension, replacing an older backup by the same rules. Nothing when there is no old file.
 // 0, or -1; the replacement goes on either way.
