@@ -5,6 +5,8 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 ARGS ?=
+# Where `make build`, `program`, `run`, `install` and `uninstall` build the program.
+BUILD_DIR ?= build
 # Compiler:build type pairs that `make test` builds with warnings as errors.
 BUILD_CHECKS ?= g++:Release clang++:Release
 ALL_BUILD_CHECKS = $(foreach cxx,g++ clang++,$(foreach type,Debug Release RelWithDebInfo MinSizeRel,$(cxx):$(type)))
@@ -15,28 +17,28 @@ ALL_BUILD_CHECKS = $(foreach cxx,g++ clang++,$(foreach type,Debug Release RelWit
 all: build
 
 build:
-	cmake -S . -B build $(CMAKE_FLAGS)
-	cmake --build build -j $(JOBS)
+	cmake -S . -B "$(BUILD_DIR)" $(CMAKE_FLAGS)
+	cmake --build "$(BUILD_DIR)" -j $(JOBS)
 
 # The program alone: no GoogleTest needed.
 program:
-	cmake -S . -B build $(CMAKE_FLAGS)
-	cmake --build build -j $(JOBS) --target kobcfg
+	cmake -S . -B "$(BUILD_DIR)" $(CMAKE_FLAGS)
+	cmake --build "$(BUILD_DIR)" -j $(JOBS) --target kobcfg
 
 # Starts kobcfg in build/run/, so that the KOB.CFG a save creates stays out of the checkout.
 # ARGS passes options or a FILE (relative to build/run/).
 run: program
-	@mkdir -p build/run
-	@echo "== kobcfg in build/run/ (a new KOB.CFG is saved there)"
-	cd build/run && ../kobcfg $(ARGS)
+	@mkdir -p "$(BUILD_DIR)/run"
+	@echo "== kobcfg in $(BUILD_DIR)/run/ (a new KOB.CFG is saved there)"
+	cd "$(BUILD_DIR)/run" && ../kobcfg $(ARGS)
 
 install: program
-	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD_DIR)" --prefix "$(PREFIX)"
 
 # Removes what `make install` with the same PREFIX and DESTDIR puts in place (folders stay).
 uninstall: program
 	@stage=$$(mktemp -d) && trap 'rm -rf "$$stage"' EXIT && \
-	DESTDIR="$$stage" cmake --install build --prefix "$(PREFIX)" > /dev/null && \
+	DESTDIR="$$stage" cmake --install "$(BUILD_DIR)" --prefix "$(PREFIX)" > /dev/null && \
 	(cd "$$stage" && find . \( -type f -o -type l \) -print) | while read -r file; do \
 	  echo "rm -f $(DESTDIR)/$${file#./}"; rm -f "$(DESTDIR)/$${file#./}"; \
 	done
@@ -87,7 +89,7 @@ check-install:
 # Installs the emulators, Xvfb, xdotool and ImageMagick when missing. EMU_ONLY="xterm kitty"
 # narrows the emulators, EMU_KEEP=DIR keeps a screenshot of each failure.
 test-terminals: build
-	bash tests/emulators/run.sh build/kobcfg
+	bash tests/emulators/run.sh "$(BUILD_DIR)/kobcfg"
 
 # libFuzzer targets need clang.
 fuzz:

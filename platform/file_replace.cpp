@@ -255,13 +255,13 @@ int attribute_names(int fd, std::vector<char>& names) {
 
 // Gives the fresh file everything the file from has (what st tells of it): owner and group first
 // (a change of owner clears the set-id bits; a folder may have given another group), extended
-// attributes with ACLs, then the mode. False when any of it cannot be given.
-bool give_attributes(FileReplacement& r, int from, const struct stat& st) {
+// attributes with ACLs, then the mode. 0, or the errno of the first that cannot be given.
+int give_attributes(FileReplacement& r, int from, const struct stat& st) {
     if (fchown(r.fresh, st.st_uid, st.st_gid) != 0)
-        return false;
+        return errno;
     std::vector<char> names;
-    if (attribute_names(from, names) != 0)
-        return false;
+    if (int error = attribute_names(from, names))
+        return error;
     bool has_acl = false;
     std::vector<char> value;
     for (size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
@@ -269,29 +269,40 @@ bool give_attributes(FileReplacement& r, int from, const struct stat& st) {
         has_acl |= std::strcmp(name, ACCESS_ACL) == 0;
         ssize_t size = fgetxattr(from, name, nullptr, 0);
         if (size < 0)
-            return false;
+            return errno;
         value.resize(static_cast<size_t>(size));
         size = fgetxattr(from, name, value.data(), value.size());
         if (size < 0 || fsetxattr(r.fresh, name, value.data(), static_cast<size_t>(size), 0) != 0)
-            return false;
+            return errno;
     }
     // A folder's default ACL must not add to a file that had none.
     if (!has_acl && fremovexattr(r.fresh, ACCESS_ACL) != 0 && errno != ENODATA && errno != ENOTSUP)
-        return false;
-    return fchmod(r.fresh, st.st_mode & 07777) == 0;
+        return errno;
+    return fchmod(r.fresh, st.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// Whether a failure to make the fresh file, or to give it what the old one is, says that the
+// user may not have such a file here (a folder the user may not write, a file mounted on its own
+// in a read-only folder, an owner or attribute the user may not give, a name the file system
+// finds too long), so that only a rewrite in place can serve. A full disk, a quota or a failing
+// device says nothing of the kind: the save fails, and the old file, the only good copy, is not
+// written over.
+bool refused_here(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG ||
+           error == ENOTSUP;
 }
 
 // What the fresh file takes from the file it replaces, or from the file it is a copy of. 0 or
-// errno; EPERM when the old file must be rewritten in place instead.
+// errno.
 int give_what_it_is(FileReplacement& r) {
     if (r.copy_of >= 0) {
         // Where the copy cannot be all that the file is, it is at least no one's to read but the
         // file's owner or the running user.
-        if (give_attributes(r, r.copy_of, r.original))
+        if (give_attributes(r, r.copy_of, r.original) == 0)
             return 0;
         return fchmod(r.fresh, r.original.st_mode & 0600) == 0 ? 0 : errno;
     }
-    return r.old_file < 0 || give_attributes(r, r.old_file, r.old) ? 0 : EPERM;
+    return r.old_file < 0 ? 0 : give_attributes(r, r.old_file, r.old);
 }
 
 void drop_fresh(FileReplacement& r) {
@@ -379,6 +390,38 @@ int open_old(FileReplacement& r, const struct stat& folder, bool& is_link) {
     return REPLACE_REFUSED;
 }
 
+bool too_long_for_temp_name(const std::string& name) {
+    return name.size() + TEMP_SUFFIX > NAME_MAX;
+}
+
+// Checks the backup's name in the folder r.folder: an older backup is opened (without following
+// anything) only to see that the user may write it; a link is not opened at all.
+int begin_backup(FileReplacement& r, const struct stat& folder) {
+    r.target_folder = r.folder;
+    if (no_write_bits(folder.st_mode) || too_long_for_temp_name(r.name))
+        return REPLACE_REFUSED;
+    struct stat entry;
+    if (fstatat(r.folder, r.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    const bool is_file = S_ISREG(entry.st_mode);
+    if (!is_file && !S_ISLNK(entry.st_mode))
+        return REPLACE_REFUSED;
+    if (shared_folder(folder) &&
+        (!trusted_owner(folder, entry.st_uid) || (is_file && entry.st_nlink > 1)))
+        return REPLACE_REFUSED;
+    if (!is_file) {
+        r.takes_name = true;
+        return 0;
+    }
+    r.old_file =
+        openat(r.folder, r.name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (r.old_file < 0)
+        return refused_here(errno) || errno == ELOOP || errno == ENOENT ? REPLACE_REFUSED : errno;
+    if (fstat(r.old_file, &r.old) != 0)
+        return errno;
+    return S_ISREG(r.old.st_mode) && !no_write_bits(r.old.st_mode) ? 0 : REPLACE_REFUSED;
+}
+
 // Checks the file name in the folder r.folder, which r now owns.
 int begin_in(FileReplacement& r, const std::string& name) {
     r.given_name = name;
@@ -390,6 +433,8 @@ int begin_in(FileReplacement& r, const std::string& name) {
     if (fstat(r.folder, &folder) != 0)
         return errno;
     r.name = r.given_name;
+    if (r.copy_of >= 0)
+        return begin_backup(r, folder);
     bool is_link = false;
     int error = open_old(r, folder, is_link);
     if (error == ENOENT) {
@@ -419,9 +464,8 @@ int begin_in(FileReplacement& r, const std::string& name) {
     // Every name of the file must see the new contents (a copy's other names keep the older
     // copy), and a folder without any write bit loses no name.
     const bool locked = r.target_folder >= 0 && no_write_bits(holder.st_mode);
-    const bool shares_names = r.old.st_nlink > 1 && r.copy_of < 0;
-    r.in_place =
-        r.target_folder < 0 || shares_names || locked || r.name.size() + TEMP_SUFFIX > NAME_MAX;
+    const bool shares_names = r.old.st_nlink > 1;
+    r.in_place = r.target_folder < 0 || shares_names || locked || too_long_for_temp_name(r.name);
     return 0;
 }
 
@@ -456,8 +500,8 @@ int replacement_commit(FileReplacement& r) {
     int error = create_fresh(r);
     if (error == 0)
         error = give_what_it_is(r);
-    if (error != 0 && r.old_file >= 0 && r.copy_of < 0) {
-        // What the fresh file cannot be, the old one stays: it is rewritten in place.
+    if (refused_here(error) && r.old_file >= 0 && r.copy_of < 0) {
+        // What the fresh file may not be, the old one stays: it is rewritten in place.
         drop_fresh(r);
         r.in_place = true;
         r.committed = true;
@@ -478,7 +522,7 @@ int replacement_commit(FileReplacement& r) {
 // Gives the committed fresh file the old one's name. 0, or errno.
 int rename_fresh(FileReplacement& r) {
     int error = 0;
-    if (r.fresh_name.empty() && r.old_file < 0) {
+    if (r.fresh_name.empty() && r.old_file < 0 && !r.takes_name) {
         // A new file is linked under its name at once. One that appeared meanwhile was never
         // checked, so it is left as it is and the save fails.
         return link_fresh(r, r.name);
@@ -502,8 +546,11 @@ int replacement_finish(FileReplacement& r) {
             drop_fresh(r);
             r.in_place = true;
             error = 0;
-        } else if (error == 0) {
-            fsync(r.target_folder); // the new name itself must survive a crash too
+        } else if (error == 0 && fsync(r.target_folder) != 0 && errno != EBADF && errno != EINVAL) {
+            // The new name must survive a crash too: where the device fails to keep it, the save
+            // is not done, though the new bytes are in place. (A folder that could be opened only
+            // to be searched, and a file system that syncs no folders, have nothing to report.)
+            error = errno;
         }
     }
     if (error == 0 && r.in_place)
@@ -545,13 +592,12 @@ int replacement_keep_backup(FileReplacement& r) {
     backup.copy_of = r.old_file;
     backup.original = r.old;
     backup.folder = fcntl(r.folder, F_DUPFD_CLOEXEC, 0);
-    if (int error = begin_or_close(backup, backup_name(r.given_name)))
-        return error;
-    // A backup name that leads to the file itself (a link to it, or both links to one file)
-    // would take the old bytes' place where the new ones go, or move the name the save writes.
-    if (backup.in_place || (backup.old_file >= 0 && same_file(backup.old, r.old))) {
-        replacement_abandon(backup);
-        return REPLACE_REFUSED;
-    }
-    return replacement_finish(backup);
+    int error = begin_or_close(backup, backup_name(r.given_name));
+    if (error == 0)
+        error = replacement_finish(backup);
+    // A name the user may not replace (a mount point among them, or one taken meanwhile) is
+    // passed over; a disk in trouble fails the save.
+    const bool passed_over = error == REPLACE_REFUSED || refused_here(error) || error == EBUSY ||
+                             error == EXDEV || error == EEXIST;
+    return passed_over ? 0 : error;
 }

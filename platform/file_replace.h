@@ -4,7 +4,9 @@
 // links, a file mounted on its own, an owner or attribute the user may not give, a folder that
 // takes no new file, a name too long for a temporary name beside it) the old file is rewritten
 // in place instead: new bytes over the old, cut to length, synced, and its old bytes put back on
-// any failure. Terminating signals wait while either is under way.
+// any failure. A fresh file that the disk cannot make (full, over quota, failing) fails the
+// save instead: the only good copy is not written over. Terminating signals wait while either
+// is under way.
 //
 // Paths are host paths. Symbolic links are followed by the kernel only. In a shared sticky folder
 // (such as /tmp) a link or a file that another user made there is refused, and so is a file with
@@ -34,6 +36,7 @@ struct FileReplacement {
     int fresh = -1;             // the new image's file
     std::string fresh_name;     // its name while it has one
     bool in_place = false;      // the old file is rewritten where it is
+    bool takes_name = false;    // a backup's: what the name holds (a link) goes, unopened
     bool committed = false;     // the new image is whole on disk, ready to take the old one's place
     int copy_of = -1;           // for a copy: the file whose owner, mode and attributes it takes
     struct stat original {};    // what that file is
@@ -55,16 +58,22 @@ void replacement_write(FileReplacement& r, const void* bytes, size_t count);
 // decides on a rewrite in place). On failure nothing is left of it and the old file is as it was.
 int replacement_commit(FileReplacement& r);
 // Puts the new image in the old file's place (committing first if need be), syncs the folder,
-// closes everything and lets held signals act. On failure the old file is as it was.
+// closes everything and lets held signals act. On failure the old file is as it was, but for a
+// folder that fails to sync once the new file has its name: the new bytes are in place then,
+// but the failure is reported, as they may not survive a crash.
 int replacement_finish(FileReplacement& r);
 // Drops the new image, leaves the old file as it was, closes everything, lets held signals act.
 void replacement_abandon(FileReplacement& r);
 
 // Keeps the old file's bytes beside the path as given, under its backup name, by a replacement of
-// its own (the same rules, an older backup replaced, never rewritten in place: its other hard
-// links keep it, and where only a rewrite in place could serve, it is refused). The backup has
+// its own. The backup takes the name's place and never goes through it: a link there (to
+// anything, or to nothing) gives way and what it leads to stays; an older backup is replaced,
+// never written into, so that its other hard links keep it. A name that may not be replaced
+// (a file without write bits or that the user may not write, anything but a file or a link,
+// another user's name or a file of several names in a shared folder, a folder the user may not
+// write) is passed over: the backup is a convenience and never stops the save. The backup has
 // the old file's owner, mode and attributes, or else is readable by its owner alone. 0 when
-// there is no old file.
+// there is no old file or the name was passed over, else the host's reason.
 int replacement_keep_backup(FileReplacement& r);
 // The backup's name for a file name: BAK in place of its extension, in the extension's case
 // ("KOB.CFG" gives "KOB.BAK", "kob.cfg" "kob.bak"); appended to a name without one or with BAK.

@@ -28,22 +28,23 @@ constexpr size_t TEXT_LIMIT = 1 << 20;
 // Past this many messages a text is not worth reading line by line.
 constexpr size_t MESSAGE_LIMIT = 100;
 
-// The file the command works on, as the messages name it.
+// The file the load used, as the messages after it name it: the one the load's search settled
+// on, not what another search would find by now.
 std::string file_name() {
-    return printable(absolute_name(config_host_path()));
+    return printable(absolute_name(config_used_host_path()));
 }
 
 // Where a save keeps the bytes of a file that did not load: beside it, under this name.
 std::string backup_file_name() {
-    const std::string path = config_host_path();
+    const std::string path = config_used_host_path();
     return printable(backup_name(path.substr(path.rfind('/') + 1)));
 }
 
-// Why a name that is there is no file to load or save: the file search passes over a folder, a
-// device or a pipe as over no file at all, and says only "No more files".
+// Why the name the load used, when it is there, is no file to load or save: the file search
+// passes over a folder, a device or a pipe as over no file at all, and says only "No more files".
 const char* not_a_file_reason() {
     struct stat st;
-    if (stat(config_host_path().c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    if (stat(config_used_host_path().c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return nullptr;
     return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
 }

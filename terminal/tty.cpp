@@ -1,14 +1,17 @@
 // Signals: every one whose default action ends the process gives the terminal back and then ends it
-// by the same signal, crashes included; a stop from outside gives it back and SIGCONT takes it
-// again.
+// by the same signal, crashes included, even where the terminal takes no bytes; a stop from
+// outside gives it back and SIGCONT takes it again.
 #include "terminal/tty.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/uio.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 volatile sig_atomic_t tty_resized = 0;
@@ -50,9 +53,22 @@ constexpr int ENDING_SIGNALS[] = {
 #endif
 };
 
+// How long the undo after a fatal signal waits for a terminal that takes no bytes: once before
+// what it has not read is dropped to make room, once after.
+constexpr int SIGNAL_WRITE_WAIT_MS = 500;
+constexpr int NO_LIMIT = -1;
+
+int64_t now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 // Writes every part, in order, in as few system calls as the terminal allows: one unless it
-// takes only part. No allocation, so a signal handler may call it.
-bool write_parts(iovec* parts, int count) {
+// takes only part. Where the terminal is non-blocking and full, waits for room, for at most
+// wait_ms (NO_LIMIT: as long as it takes). No allocation, so a signal handler may call it.
+bool write_parts(iovec* parts, int count, int wait_ms) {
+    const int64_t deadline = now_ms() + wait_ms;
     while (count > 0) {
         if (parts[0].iov_len == 0) {
             ++parts;
@@ -63,8 +79,11 @@ bool write_parts(iovec* parts, int count) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN) { // a terminal shared with a non-blocking input
+            const int64_t left = deadline - now_ms();
+            if (wait_ms != NO_LIMIT && left <= 0)
+                return false;
             pollfd out{STDOUT_FILENO, POLLOUT, 0};
-            poll(&out, 1, -1);
+            poll(&out, 1, wait_ms == NO_LIMIT ? -1 : static_cast<int>(left));
             continue;
         }
         if (n <= 0)
@@ -98,7 +117,41 @@ bool write_steps_and(int first, const char* bytes, size_t count) {
     for (int i = first; i < tty.steps; ++i)
         parts[n++] = part(tty.setups[i]);
     parts[n++] = part(bytes, count);
-    return write_parts(parts, n);
+    return write_parts(parts, n, NO_LIMIT);
+}
+
+// The undo of every step sent, latest step first, then tail; its parts in order.
+bool write_undos(const char* tail, size_t tail_count, int wait_ms) {
+    iovec parts[MAX_STEPS + 1];
+    int n = 0;
+    for (int i = tty.sent - 1; i >= 0; --i)
+        parts[n++] = part(tty.undos[i]);
+    parts[n++] = part(tail != nullptr ? tail : "", tail != nullptr ? tail_count : 0);
+    return write_parts(parts, n, wait_ms);
+}
+
+void restore_modes() {
+    if (tty.raw_set)
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.saved);
+}
+
+// A fatal signal ends the process soon whatever the terminal does: one whose reader has stopped
+// may never take the undo. The wait for room is bounded; then what the terminal has not read (the
+// frames of a run that is over) is dropped, so that the undo fits, and waited for once more.
+void restore_before_the_end() {
+    if (tty.restored)
+        return;
+    tty.restored = 1;
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0)
+        fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    if (!write_undos(nullptr, 0, SIGNAL_WRITE_WAIT_MS)) {
+        tcflush(STDOUT_FILENO, TCOFLUSH);
+        write_undos(nullptr, 0, SIGNAL_WRITE_WAIT_MS);
+    }
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0)
+        fcntl(STDOUT_FILENO, F_SETFL, flags);
+    restore_modes();
 }
 
 void set_default_and_raise(int signal_number) {
@@ -115,7 +168,7 @@ void set_default_and_raise(int signal_number) {
 
 void on_ending_signal(int signal_number) {
     int saved_errno = errno;
-    tty_restore();
+    restore_before_the_end();
     set_default_and_raise(signal_number);
     errno = saved_errno;
 }
@@ -208,14 +261,8 @@ void tty_restore(const char* tail, size_t tail_count) {
     if (tty.restored)
         return;
     tty.restored = 1;
-    iovec parts[MAX_STEPS + 1];
-    int n = 0;
-    for (int i = tty.sent - 1; i >= 0; --i)
-        parts[n++] = part(tty.undos[i]);
-    parts[n++] = part(tail != nullptr ? tail : "", tail != nullptr ? tail_count : 0);
-    write_parts(parts, n);
-    if (tty.raw_set)
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.saved);
+    write_undos(tail, tail_count, NO_LIMIT);
+    restore_modes();
 }
 
 void tty_reapply() {

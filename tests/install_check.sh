@@ -1,30 +1,46 @@
 #!/usr/bin/env bash
 # `make install` and `make uninstall` with PREFIX and DESTDIR into a temporary folder: exactly the
-# program and its man page, both working, and nothing left after the uninstall.
+# program and its man page, both working, and nothing left after the uninstall. The program is
+# built as a user builds it, in a fresh build folder of its own: only the program, and a
+# configure without GoogleTest works too. `make run` from that build starts it in the build's
+# scratch folder, in a real terminal, and a save leaves nothing in the checkout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+SOURCE=$(pwd)
 
 stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+build=$(mktemp -d)
+bare=$(mktemp -d)
+config=$(mktemp -d)
+SOCKET="kobcfg-install-$$"
+cleanup() {
+    tmux -L "$SOCKET" kill-server >/dev/null 2>&1 || true
+    rm -rf "$stage" "$build" "$bare" "$config" "$stage.log"
+}
+trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
-make --no-print-directory install PREFIX=/usr DESTDIR="$stage" > "$stage.log" 2>&1 ||
-    { cat "$stage.log"; rm -f "$stage.log"; fail "make install"; }
-rm -f "$stage.log"
+make --no-print-directory install PREFIX=/usr DESTDIR="$stage" BUILD_DIR="$build" > "$stage.log" 2>&1 ||
+    { cat "$stage.log"; fail "make install"; }
 files=$(cd "$stage" && find . \( -type f -o -type l \) | sort)
 echo "installed:" $files
 [ "$files" = $'./usr/bin/kobcfg\n./usr/share/man/man1/kobcfg.1' ] || fail "installed: $files"
 [ -x "$stage/usr/bin/kobcfg" ] || fail "kobcfg is not executable"
 [ "$(stat -c %a "$stage/usr/share/man/man1/kobcfg.1")" = 644 ] || fail "man page mode"
+# The program alone was built: no test program, whatever the configure found.
+built=$(find "$build" -type f -perm -u+x \( -name '*_tests' -o -name 'save_driver' \) -print)
+[ -z "$built" ] || fail "make install built test programs: $built"
+# Without GoogleTest the configure still makes the program's build.
+cmake -S . -B "$bare" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON > "$stage.log" 2>&1 ||
+    { cat "$stage.log"; fail "configure without GoogleTest"; }
+grep -q "GoogleTest not found" "$stage.log" || fail "the configure without GoogleTest did not say so"
 
 version=$(sed -n 's/^project(kobcfg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "$("$stage/usr/bin/kobcfg" --version)" = "kobcfg $version" ] || fail "installed kobcfg --version"
 # It reads and writes configurations: a text saved as a new file, and the file read back.
-config=$(mktemp -d)
-trap 'rm -rf "$stage" "$config"' EXIT
 echo 'tab_size = 8' | "$stage/usr/bin/kobcfg" --restore "$config/KOB.CFG" 2> /dev/null ||
     fail "installed kobcfg --restore"
 "$stage/usr/bin/kobcfg" --dump "$config/KOB.CFG" | grep -q '^tab_size = 8$' ||
@@ -35,7 +51,7 @@ page="$stage/usr/share/man/man1/kobcfg.1"
 warnings=$(groff -ww -z -man "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff: $warnings"
 if command -v mandoc >/dev/null 2>&1; then
-    warnings=$(mandoc -T lint -W warning "$page" 2>&1) || true
+    warnings=$(mandoc -T lint "$page" 2>&1) || true
     [ -z "$warnings" ] || fail "mandoc: $warnings"
 fi
 text=$(groff -man -Tutf8 -P-cbou "$page" 2>&1)
@@ -53,7 +69,42 @@ if command -v man >/dev/null 2>&1; then
         fail "man -l does not render the page"
 fi
 
-make --no-print-directory uninstall PREFIX=/usr DESTDIR="$stage" > /dev/null
+# `make run`: options pass through ARGS; in a real terminal the program starts in the build's
+# scratch folder, says so in the title, and a save creates its KOB.CFG there and nowhere else.
+run_version=$(make --no-print-directory -s run BUILD_DIR="$build" ARGS=--version 2>&1 | tail -n 1)
+[ "$run_version" = "kobcfg $version" ] || fail "make run ARGS=--version: $run_version"
+scratch=$(realpath "$build")/run
+rm -f "$scratch/KOB.CFG"
+checkout_files() { find "$SOURCE" -maxdepth 1 -iname 'kob*' -printf '%p %s %T@\n' | sort; }
+before=$(checkout_files)
+t() { tmux -L "$SOCKET" "$@"; }
+t -f /dev/null new-session -d -s run -x 80 -y 25 \
+    "env LANG=C.UTF-8 TERM=tmux-256color PATH=/usr/bin:/bin make --no-print-directory -C '$SOURCE' run BUILD_DIR='$build'; echo status=\$?; exec sleep 600"
+t set -g escape-time 0
+wait_until() { # what, then the command that must succeed within a minute
+    local what=$1 deadline=$((SECONDS + 60))
+    shift
+    until "$@"; do
+        ((SECONDS <= deadline)) || fail "make run: $what; screen: $(t capture-pane -p -t run)"
+        sleep 0.05
+    done
+}
+on_screen() { t capture-pane -p -t run | grep -qF -- "$1"; }
+title_is() { [ "$(t display -p -t run '#{pane_title}')" = "$1" ]; }
+wait_until "no load error screen" on_screen "  Press a key"
+wait_until "title not the scratch folder's KOB.CFG" title_is "kobcfg: $scratch/KOB.CFG (new)"
+t send-keys -t run Enter
+wait_until "no menu" on_screen "  e: Set colors"
+t send-keys -t run Escape
+wait_until "no save question" on_screen "  Save this configuration [Y/N]?"
+t send-keys -t run y
+wait_until "did not end" on_screen "status=0"
+on_screen "kobcfg: saved $scratch/KOB.CFG" || fail "make run: no saved line"
+[ -s "$scratch/KOB.CFG" ] || fail "make run: no KOB.CFG in $scratch"
+[ "$(checkout_files)" = "$before" ] || fail "make run: the checkout changed: $(checkout_files)"
+t kill-server
+
+make --no-print-directory uninstall PREFIX=/usr DESTDIR="$stage" BUILD_DIR="$build" > /dev/null
 left=$(cd "$stage" && find . \( -type f -o -type l \))
 [ -z "$left" ] || fail "left after uninstall: $left"
 echo ok

@@ -22,9 +22,8 @@ echo "status=\$(cat status)"
 exec sleep 600
 WRAP
 
-for name in USR1 USR2 PIPE ALRM XCPU XFSZ VTALRM PROF PWR TRAP STKFLT SYS IO RTMIN RTMAX \
-    HUP INT QUIT TERM ABRT SEGV BUS FPE ILL; do
-    number=$(kill -l "$name")
+# A run in the menu, with the modes before it in $before and its pid in $pid.
+to_the_menu() {
     rm -f "$WORK"/go "$WORK"/pid "$WORK"/status "$WORK"/before "$WORK"/after
     start_pane 80 25 "sh signal_wrap.sh"
     wait_for_file "$WORK/before"
@@ -32,15 +31,63 @@ for name in USR1 USR2 PIPE ALRM XCPU XFSZ VTALRM PROF PWR TRAP STKFLT SYS IO RTM
     touch "$WORK/go"
     past_error_screen
     wait_for "  e: Set colors"
-    [ "$(modes)" != "$before" ] || fail "SIG$name: the program set no modes"
-    kill -s "$name" "$(cat "$WORK/pid")"
+    pid=$(cat "$WORK/pid")
+}
+
+# The run ended by the signal, and the terminal is as it was before it.
+given_back() {
+    local what=$1 number
+    number=$(kill -l "${what%% *}")
     wait_for "status=$((128 + number))"
-    [ "$(modes)" = "$before" ] || fail "SIG$name: modes $(modes), before $before"
-    cmp -s "$WORK/before" "$WORK/after" || fail "SIG$name: tty settings changed"
+    [ "$(modes)" = "$before" ] || fail "SIG$what: modes $(modes), before $before"
+    cmp -s "$WORK/before" "$WORK/after" || fail "SIG$what: tty settings changed"
     # tmux sends Ctrl+Enter only while the program's extended keys (modifyOtherKeys) are on;
     # the tty echoes whatever comes.
     t send-keys -t main C-Enter x
-    wait_until "SIG$name: extended keys left on" below_status x
+    wait_until "SIG$what: extended keys left on" below_status x
     t kill-server
+}
+
+for name in USR1 USR2 PIPE ALRM XCPU XFSZ VTALRM PROF PWR TRAP STKFLT SYS IO RTMIN RTMAX \
+    HUP INT QUIT TERM ABRT SEGV BUS FPE ILL; do
+    to_the_menu
+    [ "$(modes)" != "$before" ] || fail "SIG$name: the program set no modes"
+    kill -s "$name" "$pid"
+    given_back "$name"
+done
+
+# A terminal that takes no more bytes (its reader stopped, everything it can hold written to it)
+# keeps no fatal signal from ending the process: the process ends while the terminal is still
+# stopped, and once the terminal reads again it gets its modes back, for the bytes it had not read
+# are dropped to make room.
+command -v perl >/dev/null 2>&1 || exit 77
+cat > "$WORK/fill.pl" <<'PERL'
+use Fcntl;
+sysopen(my $tty, $ARGV[0], O_WRONLY | O_NONBLOCK | O_NOCTTY) or die "$ARGV[0]: $!";
+for (my $n = 0; $n < 1 << 24; $n++) {
+    my $written = syswrite($tty, "\0");
+    exit 0 if !defined $written && $!{EAGAIN};
+    die "$ARGV[0]: $!" if !defined $written;
+}
+die "$ARGV[0]: never full";
+PERL
+ended() { [ ! -e "/proc/$1" ] || grep -q '^State:.Z' "/proc/$1/status"; }
+for name in TERM USR1; do
+    to_the_menu
+    server=$(t display -p '#{pid}')
+    tty=$(t display -p -t main '#{pane_tty}')
+    trap 'kill -CONT "$server"; cleanup' EXIT
+    kill -STOP "$server"
+    perl "$WORK/fill.pl" "$tty" || { kill -CONT "$server"; fail "SIG$name: the terminal did not fill up"; }
+    kill -s "$name" "$pid"
+    deadline=$((SECONDS + WAIT_SECONDS))
+    until ended "$pid"; do # tmux answers nothing while stopped: no fail before it goes on
+        ((SECONDS <= deadline)) ||
+            { kill -CONT "$server"; fail "SIG$name: the process did not end on a full terminal"; }
+        sleep 0.05
+    done
+    kill -CONT "$server"
+    trap cleanup EXIT
+    given_back "$name on a full terminal"
 done
 echo ok

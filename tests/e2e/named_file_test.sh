@@ -19,27 +19,12 @@ mkfifo "$WORK/gone"
 run_pane() {
     local where=$1
     shift
-    t kill-session -t main >/dev/null 2>&1 || true
-    rm -f "$WORK/status" "$WORK/err"
     local redirect='2> "$WORK/err"' pipe=:
     [ "$where" = terminal ] && redirect=''
     # A reader opens the pipe first, so that the writer's open does not wait, and then leaves.
     [ "$where" = gone ] && redirect='2>&5' pipe='exec 4<> "$WORK/gone" 5> "$WORK/gone" 4<&-'
-    {
-        echo "cd '$HERE'; export PATH='$WORK/on_path':\$PATH WORK='$WORK'"
-        echo "$pipe"
-        printf '%s\n' "printf '\\033]2;the shell\\033\\\\'"
-        echo "'$KOBCFG' $* $redirect; echo \$? > \"\$WORK/status\""
-        echo 'echo "status=$(cat "$WORK/status")"; exec sleep 600'
-    } > "$WORK/run.sh"
-    start_pane 80 25 "sh '$WORK/run.sh'"
+    start_run "$HERE" "$WORK/on_path" "$pipe" "$redirect" "$@"
 }
-
-title() { t display -p -t main '#{pane_title}'; }
-
-title_is() { [ "$(title)" = "$1" ]; }
-
-wait_for_title() { wait_until "title not '$1'" title_is "$1"; }
 
 # Every name under $HERE, files with size and change time, but the one file the run may change.
 listing() {

@@ -103,6 +103,30 @@ answer_save() {
     t send-keys -t main "$1"
 }
 
+# A fresh pane "main" that runs kobcfg once from the folder, with path_dir first on PATH: the
+# shell's command before (shell text), the title set to "the shell", kobcfg with the arguments
+# and the redirection (shell text), then "status=N" with its exit status, also in $WORK/status.
+start_run() {
+    local folder=$1 path_dir=$2 before=$3 redirect=$4
+    shift 4
+    t kill-session -t main >/dev/null 2>&1 || true
+    rm -f "$WORK/status" "$WORK/err"
+    {
+        echo "cd '$folder'; export PATH='$path_dir':\$PATH WORK='$WORK'"
+        echo "$before"
+        printf '%s\n' "printf '\\033]2;the shell\\033\\\\'"
+        echo "'$KOBCFG' $* $redirect; echo \$? > \"\$WORK/status\""
+        echo 'echo "status=$(cat "$WORK/status")"; exec sleep 600'
+    } > "$WORK/run.sh"
+    start_pane 80 25 "sh '$WORK/run.sh'"
+}
+
+title() { t display -p -t main '#{pane_title}'; }
+
+title_is() { [ "$(title)" = "$1" ]; }
+
+wait_for_title() { wait_until "title not '$1'" title_is "$1"; }
+
 # Ends the run's tmux server and forgets what wrap.sh wrote of it, for the next run.
 end_run() {
     t kill-server

@@ -4,7 +4,8 @@
 //   SAVE_SHIM_SIGNAL_AT=N    before the N-th counted call, send SAVE_SHIM_SIGNAL (default 9)
 //   SAVE_SHIM_FAIL=NAME:K:E  the K-th call of NAME fails with errno E, without reaching the host;
 //                            EPIPE and EFBIG raise SIGPIPE and SIGXFSZ first, as a pipe without
-//                            a reader and a file size limit do
+//                            a reader and a file size limit do. NAME "create" stands for the opens
+//                            that make a file (O_CREAT or O_TMPFILE), whichever function opens
 //   SAVE_SHIM_NO_TMPFILE=1   the file system takes no unnamed file (O_TMPFILE)
 #include <cerrno>
 #include <csignal>
@@ -27,13 +28,9 @@ long env_number(const char* name, long fallback) {
     return text != nullptr ? std::strtol(text, nullptr, 10) : fallback;
 }
 
-// Counts a call and acts if this is the one; true when it must fail (errno set).
-bool arrive(const char* name) {
-    static const long signal_at = env_number("SAVE_SHIM_SIGNAL_AT", 0);
-    static const long signal_number = env_number("SAVE_SHIM_SIGNAL", SIGKILL);
+// Whether this call of name is the one that must fail; errno set then.
+bool fails(const char* name) {
     static long calls_of_name = 0;
-    if (++counted == signal_at)
-        syscall(SYS_kill, syscall(SYS_getpid), signal_number);
     const char* fail = std::getenv("SAVE_SHIM_FAIL");
     if (fail == nullptr)
         return false;
@@ -50,9 +47,22 @@ bool arrive(const char* name) {
     return true;
 }
 
+// Counts a call and acts if this is the one; true when it must fail (errno set).
+bool arrive(const char* name) {
+    static const long signal_at = env_number("SAVE_SHIM_SIGNAL_AT", 0);
+    static const long signal_number = env_number("SAVE_SHIM_SIGNAL", SIGKILL);
+    if (++counted == signal_at)
+        syscall(SYS_kill, syscall(SYS_getpid), signal_number);
+    return fails(name);
+}
+
 template <typename F>
 F next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+bool creates(int flags) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
 bool refuse_tmpfile(int flags) {
@@ -72,7 +82,7 @@ bool refuse_tmpfile(int flags) {
         va_start(args, flags);                                                                     \
         mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0;             \
         va_end(args);                                                                              \
-        if (arrive(#NAME) || refuse_tmpfile(flags))                                                \
+        if (arrive(#NAME) || refuse_tmpfile(flags) || (creates(flags) && fails("create")))         \
             return -1;                                                                             \
         return next<int (*)(SHIM_UNPAREN PARAMETERS, int, ...)>(#NAME)(SHIM_UNPAREN ARGUMENTS,     \
                                                                        flags, mode);               \

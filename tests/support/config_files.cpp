@@ -51,8 +51,8 @@ std::vector<std::string> folder_names(const std::filesystem::path& folder) {
     return names;
 }
 
-bool mount_tiny_disk(const std::filesystem::path& folder) {
-    return geteuid() == 0 && mount("kobcfg-test", folder.c_str(), "tmpfs", 0, "size=16k") == 0;
+bool mount_tiny_disk(const std::filesystem::path& folder, const char* options) {
+    return geteuid() == 0 && mount("kobcfg-test", folder.c_str(), "tmpfs", 0, options) == 0;
 }
 
 void fill_disk(const std::filesystem::path& folder) {

@@ -26,9 +26,9 @@ Bytes read_file(const std::filesystem::path& path);
 // The names in a folder, sorted.
 std::vector<std::string> folder_names(const std::filesystem::path& folder);
 
-// A tiny file system (16 KiB of tmpfs) mounted on folder, which must exist: false where that
-// cannot be done (not root). The caller unmounts it.
-bool mount_tiny_disk(const std::filesystem::path& folder);
+// A tiny file system (16 KiB of tmpfs, or tmpfs with the options given) mounted on folder, which
+// must exist: false where that cannot be done (not root). The caller unmounts it.
+bool mount_tiny_disk(const std::filesystem::path& folder, const char* options = "size=16k");
 // Fills what is left of the file system that holds folder, with a file FILLER in it.
 void fill_disk(const std::filesystem::path& folder);
 

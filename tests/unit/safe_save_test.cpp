@@ -116,18 +116,45 @@ TEST_F(SafeSave, AFileTheUserMayNotWriteIsRefusedWhoeverOwnsTheFolder) {
         EXPECT_EQ(folder_names("."), std::vector<std::string>{"KOB.CFG"});
         fs::current_path(dir.path());
     }
-    // A file the user may write but does not own is rewritten in place: its owner stays.
-    fs::create_directory("group");
-    write_file("group/KOB.CFG", OLD);
-    fs::permissions("group/KOB.CFG", fs::perms(0666));
-    own("group/KOB.CFG", SOMEONE_ELSE);
-    own("group", SOMEONE);
-    fs::current_path("group");
+    // A file the user may write but does not own is rewritten in place, in a folder of the
+    // user's (no fresh file may be given its owner) and in one the user may not write (no fresh
+    // file may be made): its owner stays.
+    for (uid_t folder_owner : {SOMEONE, SOMEONE_ELSE}) {
+        SCOPED_TRACE(folder_owner == SOMEONE ? "the user's folder" : "another user's folder");
+        fs::create_directory("group");
+        write_file("group/KOB.CFG", OLD);
+        fs::permissions("group/KOB.CFG", fs::perms(0666));
+        own("group/KOB.CFG", SOMEONE_ELSE);
+        own("group", folder_owner);
+        const ino_t inode = stat_of("group/KOB.CFG").st_ino;
+        fs::current_path("group");
+        current_config = DEFAULT_CONFIG;
+        EXPECT_EQ(save_in_child(SOMEONE), 0);
+        EXPECT_EQ(read_file("KOB.CFG"), saved_image(DEFAULT_CONFIG));
+        EXPECT_EQ(stat_of("KOB.CFG").st_uid, SOMEONE_ELSE);
+        EXPECT_EQ(stat_of("KOB.CFG").st_ino, inode);
+        fs::current_path(dir.path());
+        fs::remove_all("group");
+    }
+}
+
+// A folder the user may write and search but not read cannot be opened to sync its names: the
+// save there still succeeds.
+TEST_F(SafeSave, AFolderTheUserMayNotReadIsSavedIn) {
+    NEEDS_OTHER_USERS();
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::create_directory("unread");
+    write_file("unread/KOB.CFG", OLD);
+    own("unread/KOB.CFG", SOMEONE);
+    own("unread", SOMEONE);
+    fs::permissions("unread", fs::perms(0300));
+    fs::current_path("unread");
     current_config = DEFAULT_CONFIG;
     EXPECT_EQ(save_in_child(SOMEONE), 0);
-    EXPECT_EQ(read_file("KOB.CFG"), saved_image(DEFAULT_CONFIG));
-    EXPECT_EQ(stat_of("KOB.CFG").st_uid, SOMEONE_ELSE);
     fs::current_path(dir.path());
+    fs::permissions("unread", fs::perms(0700));
+    EXPECT_EQ(read_file("unread/KOB.CFG"), saved_image(DEFAULT_CONFIG));
+    EXPECT_EQ(folder_names("unread"), std::vector<std::string>{"KOB.CFG"});
 }
 
 // Another user's link in a shared sticky folder is refused, whatever the system's own rule for
@@ -170,7 +197,7 @@ TEST_F(SafeSave, ALinkPlantedInASharedFolderIsRefused) {
 
 // In a shared sticky folder a file is taken over only from the running user or the folder's
 // owner, and never one with another name: anyone may have linked it there, to a file anywhere.
-// The backup of a damaged file goes by the same rules.
+// A backup name planted so is passed over, untouched, and the damaged file is saved over.
 TEST_F(SafeSave, AFilePlantedInASharedFolderIsRefused) {
     NEEDS_OTHER_USERS();
     fs::permissions(dir.path(), fs::perms(0755));
@@ -189,8 +216,8 @@ TEST_F(SafeSave, AFilePlantedInASharedFolderIsRefused) {
         {"a hard link to a file of ours", "KOB.CFG", 0, fs::perms(01777), 0, true, false},
         {"a hard link, the folder owner's", "KOB.CFG", SOMEONE, fs::perms(01777), SOMEONE, true,
          false},
-        {"another user's backup", "KOB.BAK", 0, fs::perms(01777), SOMEONE, false, false},
-        {"a backup hard-linked to a file of ours", "KOB.BAK", 0, fs::perms(01777), 0, true, false},
+        {"another user's backup", "KOB.BAK", 0, fs::perms(01777), SOMEONE, false, true},
+        {"a backup hard-linked to a file of ours", "KOB.BAK", 0, fs::perms(01777), 0, true, true},
         {"the running user's own file", "KOB.CFG", SOMEONE, fs::perms(01777), 0, false, true},
         {"the folder owner's file", "KOB.CFG", SOMEONE, fs::perms(01777), SOMEONE, false, true},
         {"another user's file, not sticky", "KOB.CFG", 0, fs::perms(0777), SOMEONE, false, true},
@@ -222,7 +249,8 @@ TEST_F(SafeSave, AFilePlantedInASharedFolderIsRefused) {
         }
         EXPECT_EQ(stat_of(planted).st_uid, c.owner);
         // Only where a hard link is trusted does the other name see the new contents.
-        EXPECT_EQ(read_file("outside"), c.saved && c.hard_link ? saved_image(DEFAULT_CONFIG) : OLD);
+        EXPECT_EQ(read_file("outside"),
+                  c.saved && c.hard_link && !backup ? saved_image(DEFAULT_CONFIG) : OLD);
         fs::remove_all("case");
     }
 }
@@ -400,24 +428,32 @@ TEST_F(SafeSave, LinksAttributesAndAclsAreKept) {
 
 // A tiny file system, filled: the fresh file finds no room, nor does the old file to grow in
 // place; either way the old file keeps what it had, nothing is left beside it, and the reason
-// is the real one. (A partial write put back is shown under a file size limit below.)
+// is the real one. (A partial write put back is shown under a file size limit below.) A disk
+// without a free inode takes no fresh file: that fails the save too, and the old file, the only
+// good copy, is not rewritten in place although its page would hold the new bytes.
 TEST_F(SafeSave, AFullDiskLeavesTheOldFileAndTellsWhy) {
     struct DiskCase {
         const char* what;
         Bytes old;
         fs::perms folder_mode;
+        const char* options;
+        bool filled;
     };
     const DiskCase cases[] = {
-        {"replaced", OLD, fs::perms(0755)},
-        {"in place", Bytes{}, fs::perms(0555)}, // an empty file holds no page of the disk yet
+        {"replaced", OLD, fs::perms(0755), "size=16k", true},
+        // An empty file holds no page of the disk yet.
+        {"in place", Bytes{}, fs::perms(0555), "size=16k", true},
+        // The root folder and KOB.CFG take both inodes.
+        {"no inode for a fresh file", OLD, fs::perms(0755), "size=16k,nr_inodes=2", false},
     };
     for (const DiskCase& c : cases) {
         SCOPED_TRACE(c.what);
         fs::create_directory("disk");
-        if (!mount_tiny_disk("disk"))
+        if (!mount_tiny_disk("disk", c.options))
             GTEST_SKIP() << "needs root and tmpfs";
         write_file("disk/KOB.CFG", c.old);
-        fill_disk("disk");
+        if (c.filled)
+            fill_disk("disk");
         fs::permissions("disk", c.folder_mode);
         fs::current_path("disk");
         current_config = record_with_bindings(512);
@@ -431,7 +467,8 @@ TEST_F(SafeSave, AFullDiskLeavesTheOldFileAndTellsWhy) {
         EXPECT_EQ(result, 40);
         EXPECT_EQ(reason, ENOSPC);
         EXPECT_EQ(after, c.old);
-        EXPECT_EQ(names, (std::vector<std::string>{"FILLER", "KOB.CFG"}));
+        const std::vector<std::string> expected = {"FILLER", "KOB.CFG"};
+        EXPECT_EQ(names, c.filled ? expected : std::vector<std::string>{"KOB.CFG"});
     }
 }
 
@@ -562,50 +599,107 @@ TEST_F(SafeSave, ADamagedFileIsKeptAsABackup) {
     EXPECT_EQ(folder_names("."), std::vector<std::string>{"KOB.CFG"});
 }
 
-// The backup is written by the same rules as the file: a link to elsewhere planted as KOB.BAK in
-// a shared folder fails the save, and the damaged file stays.
-TEST_F(SafeSave, ABackupPlantedAsALinkFailsTheSave) {
-    NEEDS_OTHER_USERS();
-    write_file("victim", OLD);
-    fs::create_directory("shared");
-    fs::permissions("shared", fs::perms(01777));
+// The backup takes its name's place and is never written through a link: a link there, whether
+// it leads to a file, to the damaged file itself or nowhere, gives way to the backup, and what it
+// led to stays. A name that may not be replaced is passed over: no backup, but the save goes on,
+// so that the user can always save.
+TEST_F(SafeSave, TheBackupNeverGoesThroughALinkAndNeverStopsTheSave) {
     const Bytes damaged(100, 'd');
-    write_file("shared/KOB.CFG", damaged);
-    fs::create_symlink(dir.path() / "victim", "shared/KOB.BAK");
-    own("shared/KOB.BAK", SOMEONE);
-    fs::current_path("shared");
-    EXPECT_EQ(save_defaults_after_load(), 5);
-    EXPECT_EQ(read_file("KOB.CFG"), damaged);
-    fs::current_path(dir.path());
-    EXPECT_EQ(read_file("victim"), OLD);
+    const Bytes older = text_bytes("an older backup");
+    struct BackupCase {
+        const char* what;
+        std::function<void()> set_up; // in the folder, beside a damaged KOB.CFG
+        bool kept;                    // KOB.BAK is a file with the damaged bytes afterwards
+    };
+    const BackupCase cases[] = {
+        {"a link to a file elsewhere", [] { fs::create_symlink("../elsewhere", "KOB.BAK"); }, true},
+        {"a link that leads nowhere", [] { fs::create_symlink("../nowhere", "KOB.BAK"); }, true},
+        {"a link to the damaged file", [] { fs::create_symlink("KOB.CFG", "KOB.BAK"); }, true},
+        {"a hard link to the damaged file", [] { fs::create_hard_link("KOB.CFG", "KOB.BAK"); },
+         true},
+        {"a read-only older backup",
+         [&] {
+             write_file("KOB.BAK", older);
+             fs::permissions("KOB.BAK", fs::perms(0444));
+         },
+         false},
+        {"a folder", [] { fs::create_directory("KOB.BAK"); }, false},
+    };
+    for (const BackupCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("elsewhere", OLD);
+        fs::create_directory("case");
+        fs::current_path("case");
+        write_file("KOB.CFG", damaged);
+        c.set_up();
+        const bool was_link = fs::is_symlink("KOB.BAK");
+        EXPECT_EQ(save_defaults_after_load(), 0);
+        EXPECT_EQ(read_file("KOB.CFG"), saved_image(DEFAULT_CONFIG));
+        if (c.kept) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("KOB.BAK")));
+            EXPECT_EQ(read_file("KOB.BAK"), damaged);
+        } else if (fs::is_regular_file("KOB.BAK")) {
+            EXPECT_EQ(read_file("KOB.BAK"), older);
+        }
+        fs::current_path(dir.path());
+        EXPECT_EQ(read_file("elsewhere"), OLD);
+        EXPECT_EQ(folder_names("."), (std::vector<std::string>{"case", "elsewhere"}));
+        EXPECT_EQ(fs::is_directory("case/KOB.BAK"),
+                  !c.kept && !was_link && std::string(c.what) == "a folder");
+        fs::permissions("case", fs::perms(0755));
+        fs::remove_all("case");
+    }
 }
 
-// A backup name that leads to the damaged file itself: nothing is saved, nothing is lost.
-TEST_F(SafeSave, ABackupNameThatLeadsToTheFileItselfFailsTheSave) {
+// Other users' names are passed over too: an older backup the user may not write, a folder the
+// user may not write (the file itself rewritten in place), another user's link planted as
+// KOB.BAK in a shared folder. The save goes on; what was there stays, and so does its target.
+TEST_F(SafeSave, ABackupNameOfAnotherUserIsPassedOver) {
+    NEEDS_OTHER_USERS();
+    fs::permissions(dir.path(), fs::perms(0755));
     const Bytes damaged(100, 'd');
-    const auto make_folder = [&](int layout) {
-        fs::remove_all("case");
-        fs::create_directory("case");
-        if (layout == 0) { // KOB.BAK -> KOB.CFG
-            write_file("case/KOB.CFG", damaged);
-            fs::create_symlink("KOB.CFG", "case/KOB.BAK");
-        } else { // both names link to one file, which has a second name
-            write_file("case/real", damaged);
-            fs::create_hard_link("case/real", "case/other");
-            fs::create_symlink("real", "case/KOB.CFG");
-            fs::create_symlink("real", "case/KOB.BAK");
-        }
+    write_file("victim", OLD);
+    struct OtherCase {
+        const char* what;
+        uid_t folder_owner;
+        fs::perms folder_mode;
+        bool link; // KOB.BAK another user's link to victim, else another user's file
     };
-    for (int layout : {0, 1}) {
-        SCOPED_TRACE(layout);
-        make_folder(layout);
+    const OtherCase cases[] = {
+        {"another user's older backup", SOMEONE, fs::perms(0755), false},
+        {"a folder the user may not write", SOMEONE_ELSE, fs::perms(0755), false},
+        {"another user's link in a shared folder", 0, fs::perms(01777), true},
+    };
+    for (const OtherCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory("case");
+        write_file("case/KOB.CFG", damaged);
+        fs::permissions("case/KOB.CFG", fs::perms(0666));
+        if (c.link)
+            fs::create_symlink(dir.path() / "victim", "case/KOB.BAK");
+        else
+            write_file("case/KOB.BAK", OLD);
+        own("case/KOB.BAK", SOMEONE_ELSE);
+        own("case", c.folder_owner);
+        fs::permissions("case", c.folder_mode);
         fs::current_path("case");
-        EXPECT_EQ(save_defaults_after_load(), 5);
-        EXPECT_EQ(read_file("KOB.CFG"), damaged);
+        const int status = in_child(
+            [] {
+                ConfigRecord record{};
+                load_config(&record);
+                current_config = DEFAULT_CONFIG;
+                return static_cast<int>(save_config());
+            },
+            SOMEONE);
         fs::current_path(dir.path());
-        if (layout == 1) {
-            EXPECT_EQ(read_file("case/other"), damaged);
-        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(read_file("case/KOB.CFG"), saved_image(DEFAULT_CONFIG));
+        EXPECT_EQ(fs::is_symlink("case/KOB.BAK"), c.link);
+        EXPECT_EQ(stat_of("case/KOB.BAK").st_uid, SOMEONE_ELSE);
+        EXPECT_EQ(read_file("case/KOB.BAK"), OLD);
+        EXPECT_EQ(read_file("victim"), OLD);
+        EXPECT_EQ(folder_names("case"), (std::vector<std::string>{"KOB.BAK", "KOB.CFG"}));
+        fs::remove_all("case");
     }
 }
 

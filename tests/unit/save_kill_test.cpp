@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,12 @@ Bytes sorted_image(ConfigRecord record) {
 void write_record(const fs::path& path, const ConfigRecord& record) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     write_file(path, Bytes(bytes, bytes + sizeof record));
+}
+
+ino_t inode_of(const fs::path& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_ino;
 }
 
 // What a folder holds after a run: each name and its bytes.
@@ -275,6 +282,70 @@ TEST_F(SaveKills, AFailedRewriteInPlacePutsTheOldBytesBack) {
         EXPECT_EQ(run.output, "error 40 host " + std::to_string(f.host_error) + "\n");
         EXPECT_EQ(after, old);
         EXPECT_EQ(names, (std::vector<std::string>{"KOB.CFG", "OTHER.CFG"}));
+    }
+}
+
+// A fresh file that the disk cannot make (a failing device, a full disk, a quota) fails the
+// save with that reason: the old file, the only good copy, is not rewritten in place instead.
+// Only a folder that refuses the user a new file leaves the old one to be rewritten where it is.
+TEST_F(SaveKills, AFreshFileTheDiskCannotMakeFailsTheSave) {
+    const Bytes old = config_image(record_with_bindings(20));
+    const ConfigRecord record = record_with_bindings(512);
+    write_record("record", record);
+    struct CreateFault {
+        int host_error;
+        bool in_place;
+    };
+    const CreateFault faults[] = {
+        {EIO, false}, {ENOSPC, false}, {EDQUOT, false}, {EACCES, true}, {EROFS, true},
+    };
+    for (bool unnamed : {true, false}) {
+        for (const CreateFault& f : faults) {
+            SCOPED_TRACE(std::string(strerror(f.host_error)) + (unnamed ? "" : ", named"));
+            fs::create_directory("run");
+            write_file("run/KOB.CFG", old);
+            const ino_t inode = inode_of("run/KOB.CFG");
+            std::vector<std::string> env = {"SAVE_SHIM_FAIL=create:1:" +
+                                            std::to_string(f.host_error)};
+            if (!unnamed)
+                env.push_back("SAVE_SHIM_NO_TMPFILE=1");
+            const DriverRun run = run_driver(dir.path() / "run", dir.path() / "record", env);
+            const Bytes after = read_file("run/KOB.CFG");
+            const bool same_file = inode_of("run/KOB.CFG") == inode;
+            const std::vector<std::string> names = folder_names("run");
+            fs::remove_all("run");
+            EXPECT_TRUE(same_file);
+            if (f.in_place) {
+                EXPECT_EQ(run.output, "error 0 host 0\n");
+                EXPECT_EQ(after, sorted_image(record));
+            } else {
+                EXPECT_EQ(run.output, "error 40 host " + std::to_string(f.host_error) + "\n");
+                EXPECT_EQ(after, old);
+            }
+            EXPECT_EQ(names, std::vector<std::string>{"KOB.CFG"});
+        }
+    }
+}
+
+// The folder fails to sync once the new file has taken the old one's place: the new name may not
+// survive a crash, so the save is not reported as done, though the new bytes are there to read.
+TEST_F(SaveKills, AFolderThatFailsToSyncTheNewNameFailsTheSave) {
+    const ConfigRecord record = record_with_bindings(20);
+    write_record("record", record);
+    for (bool new_file : {false, true}) {
+        SCOPED_TRACE(new_file ? "a new file" : "replaced");
+        fs::create_directory("run");
+        if (!new_file)
+            write_file("run/KOB.CFG", config_image(record_with_bindings(3)));
+        // The first sync is the fresh file's, the second the folder's.
+        const DriverRun run =
+            run_driver(dir.path() / "run", dir.path() / "record", {"SAVE_SHIM_FAIL=fsync:2:5"});
+        const Bytes after = read_file("run/KOB.CFG");
+        const std::vector<std::string> names = folder_names("run");
+        fs::remove_all("run");
+        EXPECT_EQ(run.output, "error 40 host 5\n");
+        EXPECT_EQ(after, sorted_image(record));
+        EXPECT_EQ(names, std::vector<std::string>{"KOB.CFG"});
     }
 }
 
