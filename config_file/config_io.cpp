@@ -225,8 +225,10 @@ int16_t save_config() {
         stream_put(stream, image[i]);
     for (int i = 0; i < SIGNATURE_SIZE && error_number == 0; ++i)
         stream_put(stream, static_cast<uint8_t>(CONFIG_SIGNATURE[i]));
-    if (stream_close(stream) == 0)
+    if (stream_close(stream) == 0) {
         refused_file_found = false;
+        loaded_from.found = false; // the entry the load found is gone: a later save searches
+    }
     return error_number;
 }
 
