@@ -59,7 +59,7 @@ void service_table() {
         if (load_error != 0 || save_error != 0)
             throw std::runtime_error("the file did not load and save cleanly");
 
-        int creates = save[DosService::create] + save[DosService::create_replacement];
+        int creates = save[DosService::create_replacement];
         bool met =
             load[DosService::read] == blocks(bytes) && save[DosService::write] == blocks(bytes);
         table.rows.push_back(

@@ -40,7 +40,7 @@ FileStream* stream_open(const char* path, uint16_t mode, const DosFindBlock* fou
             stream->handle = dos_open(path, &entry);
         }
     } else {
-        stream->handle = mode == STREAM_REPLACE ? dos_create_replacement(path) : dos_create(path);
+        stream->handle = dos_create_replacement(path);
         stream->end = stream->buffer + STREAM_BUFFER_SIZE;
     }
     if (error_number != 0 || stream->handle < 0) {
@@ -91,9 +91,7 @@ int16_t stream_close(FileStream* stream) {
         dos_close(stream->handle);
     } else {
         stream_flush(stream);
-        if (stream->mode == STREAM_WRITE)
-            dos_close(stream->handle);
-        else if (error_number == 0 && dos_commit(stream->handle) == 0)
+        if (error_number == 0 && dos_commit(stream->handle) == 0)
             dos_replace(stream->handle);
         else
             dos_discard(stream->handle);

@@ -1,6 +1,7 @@
 // A file moved one byte at a time through a 2048-byte buffer: a read stream fetches the file in
 // blocks, a write stream writes a block when its buffer is full and at close. Failures travel in
-// error_number, which callers test after every byte.
+// error_number, which callers test after every byte. A file is written only by replacing it:
+// there is no stream that truncates a file at its open.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 constexpr int STREAM_BUFFER_SIZE = 2048;
 
 constexpr uint16_t STREAM_READ = 1;
-constexpr uint16_t STREAM_WRITE = 2; // creates the file or truncates it at once
 // Writes a fresh file beside the one named; a successful close puts it in the old one's place,
 // anything less leaves the old one as it was.
 constexpr uint16_t STREAM_REPLACE = 3;

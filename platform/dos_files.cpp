@@ -316,12 +316,6 @@ bool no_write_bits(const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Whether the folder of host lacks every write bit, so that it takes no new name and loses none.
-bool folder_locked(const std::string& host) {
-    struct stat st;
-    return stat(folder_of(host).c_str(), &st) == 0 && no_write_bits(st);
-}
-
 // A handle for fd, or -1 with the handle closed when fd does not fit.
 int16_t handle_of(int fd) {
     if (fd > INT16_MAX) {
@@ -524,32 +518,6 @@ int16_t dos_open(const char* path, const DosFindBlock* found) {
     return read_ahead(handle_of(fd));
 }
 
-int16_t dos_create(const char* path) {
-    if (std::optional<DosFault> fault = begin_call(DosService::create))
-        return fail(fault->host_error);
-    std::string host = host_path(path);
-    struct stat st;
-    if (stat(host.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || no_write_bits(st))
-            return fail_dos(DOS_ACCESS_DENIED);
-    } else if (errno != ENOENT) {
-        return fail(errno);
-    } else if (folder_locked(host)) {
-        return fail_dos(DOS_ACCESS_DENIED);
-    }
-    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(errno);
-    if (!keep_if_regular(fd))
-        return fail_dos(DOS_ACCESS_DENIED);
-    if (ftruncate(fd, 0) != 0) {
-        int error = errno;
-        close(fd);
-        return fail(error);
-    }
-    return handle_of(fd);
-}
-
 int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
     std::optional<DosFault> fault = begin_call(DosService::read);
     if (fault && fault->host_error != 0)
@@ -581,27 +549,12 @@ int16_t dos_write(int16_t handle, const void* buffer, uint16_t count) {
         return fail(fault->host_error);
     if (fault && fault->transfer < count)
         count = fault->transfer;
-    if (FileReplacement* r = replacement_of(handle)) {
-        // The image reaches the disk whole, at the commit.
-        replacement_write(*r, buffer, count);
-        return static_cast<int16_t>(count);
-    }
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    uint16_t done = 0;
-    while (done < count) {
-        ssize_t n = write(handle, bytes + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        // A full disk is no failure to DOS: the count written tells.
-        if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
-            last_host_error = errno;
-            break;
-        }
-        if (n < 0)
-            return fail(errno);
-        done = static_cast<uint16_t>(done + n);
-    }
-    return static_cast<int16_t>(done);
+    FileReplacement* r = replacement_of(handle);
+    if (r == nullptr) // a file opened for reading
+        return fail_dos(DOS_ACCESS_DENIED);
+    // The image reaches the disk whole, at the commit.
+    replacement_write(*r, buffer, count);
+    return static_cast<int16_t>(count);
 }
 
 int16_t dos_close(int16_t handle) {
@@ -612,22 +565,6 @@ int16_t dos_close(int16_t handle) {
     if (fault)
         return fail(fault->host_error);
     if (result != 0)
-        return fail(errno);
-    return 0;
-}
-
-int16_t dos_delete(const char* path) {
-    if (std::optional<DosFault> fault = begin_call(DosService::delete_file))
-        return fail(fault->host_error);
-    std::string host = host_path(path);
-    struct stat st;
-    if (lstat(host.c_str(), &st) != 0)
-        return fail(errno);
-    if (!S_ISLNK(st.st_mode) && (!S_ISREG(st.st_mode) || no_write_bits(st)))
-        return fail_dos(DOS_ACCESS_DENIED);
-    if (folder_locked(host))
-        return fail_dos(DOS_ACCESS_DENIED);
-    if (unlink(host.c_str()) != 0)
         return fail(errno);
     return 0;
 }
@@ -647,12 +584,17 @@ int16_t dos_create_replacement(const char* path) {
     return handle;
 }
 
-int16_t dos_keep_backup(int16_t handle) {
+int16_t dos_keep_backup(int16_t handle, bool* kept) {
     std::optional<DosFault> fault = begin_call(DosService::keep_backup);
     FileReplacement* r = replacement_of(handle);
-    if (r == nullptr)
-        return fail_dos(DOS_INVALID_HANDLE);
-    return replacement_result(fault ? fault->host_error : replacement_keep_backup(*r));
+    bool backup_kept = false;
+    const int16_t result =
+        r == nullptr ? fail_dos(DOS_INVALID_HANDLE)
+                     : replacement_result(fault ? fault->host_error
+                                                : replacement_keep_backup(*r, backup_kept));
+    if (kept != nullptr)
+        *kept = backup_kept;
+    return result;
 }
 
 int16_t dos_commit(int16_t handle) {

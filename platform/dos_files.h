@@ -1,5 +1,6 @@
-// The DOS file services on a POSIX host: find first, open, create, read, write, close, delete,
-// and the few services that let a file be replaced without ever being lost.
+// The DOS file services on a POSIX host: find first, open, read, close, and the few services
+// that write a file only by replacing it, so that it is never lost. There is no plain create or
+// delete: nothing here truncates a file, writes through a name looked up again, or removes one.
 //
 // Paths are DOS paths: the backslash separates folders and maps to '/'. A drive prefix ("C:")
 // names the one Linux file tree: "C:\BIN" is /BIN and "C:KOB.CFG" is KOB.CFG in the current
@@ -65,16 +66,13 @@ int16_t dos_find_first(const char* path, uint8_t attributes, DosFindBlock* found
 // Open for reading (3Dh, access mode 0): a handle, or -1. Given the entry that a search just
 // found for path, the file is not looked up again, as long as it is still that very file.
 int16_t dos_open(const char* path, const DosFindBlock* found = nullptr);
-// Create or truncate (3Ch) an ordinary file: a handle open for writing, or -1. A read-only file
-// is refused and left as it is.
-int16_t dos_create(const char* path);
 // Read (3Fh) and write (40h): the count moved, or -1. A read stops early only at the end of the
-// file. A write stops early, reporting no failure, when the disk is full.
+// file. Only a replacement's handle takes writes (a file opened for reading refuses them with
+// access denied), and it takes every byte: a full disk shows at the commit.
 int16_t dos_read(int16_t handle, void* buffer, uint16_t count);
 int16_t dos_write(int16_t handle, const void* buffer, uint16_t count);
-// Close (3Eh) and delete (41h): 0, or -1.
+// Close (3Eh) a file opened for reading: 0, or -1.
 int16_t dos_close(int16_t handle);
-int16_t dos_delete(const char* path);
 
 // Replacing a file so that it is never lost, whatever fails and whenever the program is killed:
 // the new image goes to a fresh file that takes the old one's place in one rename, keeping its
@@ -82,8 +80,8 @@ int16_t dos_delete(const char* path);
 // mounted on its own, a folder that takes no new file), the old file is rewritten in place with
 // its old bytes put back on any failure. A symbolic link stays and what it points to gets the new
 // contents. In a shared sticky folder a link or file that another user made there, or a file with
-// several hard links, is refused. Refused with access denied where dos_create would refuse the
-// old file or the folder takes no new name.
+// several hard links, is refused. Refused with access denied for a read-only old file (no write
+// bit), for anything but a regular file, and for a new file in a folder that takes no new name.
 // Returns a handle that takes writes, or -1. Its writes reach the disk only at dos_commit.
 int16_t dos_create_replacement(const char* path);
 // Before the replacement: the old file's bytes kept beside it under the same name with BAK for
@@ -91,13 +89,15 @@ int16_t dos_create_replacement(const char* path);
 // is replaced, never written into). Nothing when there is no old file, and nothing where the
 // name may not be replaced (read-only, another user's, not a file or link): the backup never
 // stops a save. 0, or -1 where the host failed it (a full disk, a failing device).
-int16_t dos_keep_backup(int16_t handle);
+// Given kept, it tells whether the old bytes now stand under the backup name.
+int16_t dos_keep_backup(int16_t handle, bool* kept = nullptr);
 // Commit (68h): the file's data reaches the disk before the service returns. For a replacement:
 // the new image whole on disk beside the old file; terminating signals wait from here until the
 // replacement ends. On failure nothing of it is left.
 int16_t dos_commit(int16_t handle);
 // Ends a replacement: the new image takes the old one's place (committing first if need be). On
-// failure the old file is as it was and nothing is left beside it.
+// failure the old file is as it was and nothing is left beside it; only a folder that fails to
+// sync the new name fails the replacement with the new image already in place.
 int16_t dos_replace(int16_t handle);
 // Ends a replacement without it; the old file is untouched.
 int16_t dos_discard(int16_t handle);
@@ -119,18 +119,16 @@ std::string dos_host_path(const char* path);
 enum class DosService : uint8_t {
     find_first,
     open,
-    create,
     read,
     write,
     close,
-    delete_file,
     create_replacement,
     commit,
     replace,
     discard,
     keep_backup,
 };
-constexpr int DOS_SERVICE_COUNT = 12;
+constexpr int DOS_SERVICE_COUNT = 10;
 
 int dos_calls(DosService service);
 void dos_reset_calls();

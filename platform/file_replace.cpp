@@ -546,8 +546,11 @@ int replacement_finish(FileReplacement& r) {
             drop_fresh(r);
             r.in_place = true;
             error = 0;
-        } else if (error == 0) {
-            fsync(r.target_folder); // the new name itself must survive a crash too
+        } else if (error == 0 && fsync(r.target_folder) != 0 && errno != EBADF && errno != EINVAL) {
+            // The new name must survive a crash too: where the device fails to keep it, the save
+            // is not done, though the new bytes are in place. (A folder that could be opened only
+            // to be searched, and a file system that syncs no folders, have nothing to report.)
+            error = errno;
         }
     }
     if (error == 0 && r.in_place)
@@ -577,7 +580,8 @@ std::string backup_name(const std::string& name) {
     return result;
 }
 
-int replacement_keep_backup(FileReplacement& r) {
+int replacement_keep_backup(FileReplacement& r, bool& kept) {
+    kept = false;
     if (r.old_file < 0)
         return 0;
     FileReplacement backup;
@@ -596,5 +600,6 @@ int replacement_keep_backup(FileReplacement& r) {
     // passed over; a disk in trouble fails the save.
     const bool passed_over = error == REPLACE_REFUSED || refused_here(error) || error == EBUSY ||
                              error == EXDEV || error == EEXIST;
+    kept = error == 0;
     return passed_over ? 0 : error;
 }

@@ -58,7 +58,9 @@ void replacement_write(FileReplacement& r, const void* bytes, size_t count);
 // decides on a rewrite in place). On failure nothing is left of it and the old file is as it was.
 int replacement_commit(FileReplacement& r);
 // Puts the new image in the old file's place (committing first if need be), syncs the folder,
-// closes everything and lets held signals act. On failure the old file is as it was.
+// closes everything and lets held signals act. On failure the old file is as it was, but for a
+// folder that fails to sync once the new file has its name: the new bytes are in place then,
+// but the failure is reported, as they may not survive a crash.
 int replacement_finish(FileReplacement& r);
 // Drops the new image, leaves the old file as it was, closes everything, lets held signals act.
 void replacement_abandon(FileReplacement& r);
@@ -71,8 +73,9 @@ void replacement_abandon(FileReplacement& r);
 // another user's name or a file of several names in a shared folder, a folder the user may not
 // write) is passed over: the backup is a convenience and never stops the save. The backup has
 // the old file's owner, mode and attributes, or else is readable by its owner alone. 0 when
-// there is no old file or the name was passed over, else the host's reason.
-int replacement_keep_backup(FileReplacement& r);
+// there is no old file or the name was passed over, else the host's reason; kept tells whether
+// the old bytes now stand under the backup name.
+int replacement_keep_backup(FileReplacement& r, bool& kept);
 // The backup's name for a file name: BAK in place of its extension, in the extension's case
 // ("KOB.CFG" gives "KOB.BAK", "kob.cfg" "kob.bak"); appended to a name without one or with BAK.
 std::string backup_name(const std::string& name);

@@ -18,26 +18,29 @@ constexpr OptionSpec OPTIONS[] = {
 };
 
 constexpr char USAGE[] = R"(Usage: kobcfg [OPTION]... [FILE]
-Change the settings of the KOB text editor on a full-screen menu and save them to KOB.CFG.
+Change the settings of the KOB text editor on a full-screen menu and save them
+to KOB.CFG.
 
-Without FILE, kobcfg edits the KOB.CFG of the current directory, or else the first one found in
-a directory of PATH; when there is none it starts from the defaults and saves a new KOB.CFG in
-the current directory. With FILE it edits that file, named exactly as given; when it does not
-exist yet, a save creates it.
+Without FILE, kobcfg edits the KOB.CFG of the current directory, or else the
+first one found in a directory of PATH; when there is none it starts from the
+defaults and saves a new KOB.CFG in the current directory. With FILE it edits
+that file, named exactly as given, and a save creates it if it is missing.
 
   -h, --help            show this help and exit
   -V, --version         show the version and exit
       --dump [FILE]     print the configuration as text on standard output
-      --restore [FILE]  read that text on standard input and save it as the configuration
-  --                    end of the options: what follows is FILE even if it begins with '-'
+      --restore [FILE]  read that text on standard input and save it as the
+                          configuration
+  --                    end of the options: what follows is FILE even if it
+                          begins with '-'
 
-In the menu, 1 to 9 and a to e change a setting, any other key binds that key to one of the
-editor's commands, and Esc ends and asks whether to save. Standard error then says which file
-was saved, or that nothing was.
+In the menu, 1 to 9 and a to e change a setting, any other key binds that key
+to one of the editor's commands, and Esc ends and asks whether to save.
+Standard error then says which file was saved, or that nothing was.
 
-Exit status: 0 when the program ran (also when nothing was saved), 1 when standard input and
-output are not a terminal it can use or --dump or --restore failed, 2 for a mistake on the
-command line.
+Exit status: 0 when the program ran (also when nothing was saved), 1 when
+standard input and output are not a terminal it can use or --dump or --restore
+failed, 2 for a mistake on the command line.
 Full documentation: man kobcfg
 )";
 

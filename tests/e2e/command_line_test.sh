@@ -23,6 +23,9 @@ for option in --help --dump --restore --version; do
     grep -q -- "^ .*$option" out || fail "--help does not list $option"
 done
 cp out help
+# It fits a terminal of 80 columns without a wrapped line.
+wide=$(awk 'length($0) > 79' help)
+[ -z "$wide" ] || fail "--help lines wider than 79 columns: $wide"
 for args in "-h" "-hV" "--he" "--help --frobnicate" "FILE --help"; do
     # shellcheck disable=SC2086
     run $args

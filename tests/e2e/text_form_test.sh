@@ -47,6 +47,51 @@ cmp -s path.txt before.txt || fail "dump along PATH: not the file on PATH"
 [ -z "$(ls elsewhere)" ] || fail "restore along PATH wrote in the current directory"
 k --dump onpath/KOB.CFG | grep -q '^wrap_column = 60$' || fail "restore along PATH: not saved"
 
+# The messages name the file that was found and loaded, even when another KOB.CFG turns up ahead
+# of it once the search is over: strace stops kobcfg as it opens the damaged file it found on
+# PATH, and a file is put into the current folder then. (The leak check of a sanitized build
+# cannot run under a tracer.)
+if command -v strace >/dev/null 2>&1; then
+    mkdir -p race/here race/onpath
+    for command in --dump --restore; do
+        rm -f race/here/* race/onpath/*
+        printf 'damaged' > race/onpath/KOB.CFG
+        echo 'tab_size = 3' > race/text
+        rm -f race/trace
+        (cd race/here && PATH="$WORK/race/onpath:$PATH" \
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec strace -o ../trace \
+            -P "$WORK/race/onpath/KOB.CFG" -e trace=openat \
+            -e inject=openat:signal=SIGSTOP:when=1 "$KOBCFG" $command) \
+            < race/text > /dev/null 2> err &
+        tracer=$!
+        # strace tells when the stop has taken hold; the process is in a tracing stop at every
+        # system call as well.
+        for _ in $(seq 200); do
+            grep -q '^--- stopped by SIGSTOP ---$' race/trace 2> /dev/null && break
+            sleep 0.05
+        done
+        stopped=$(pgrep -P "$tracer" || true)
+        grep -q '^--- stopped by SIGSTOP ---$' race/trace 2> /dev/null && [ -n "$stopped" ] || {
+            kill -KILL "$tracer" $stopped 2> /dev/null
+            fail "$command: kobcfg did not stop at the open"
+        }
+        printf 'other' > race/here/KOB.CFG
+        kill -CONT "$stopped"
+        status=0
+        wait "$tracer" || status=$?
+        found="$WORK/race/onpath/KOB.CFG"
+        case $command in
+        --dump) [ "$status" = 1 ] && grep -q "^kobcfg: $found does not load: " err ;;
+        --restore)
+            [ "$status" = 0 ] && grep -q "^kobcfg: warning: $found does not load " err &&
+                [ "$(tail -n 1 err)" = "kobcfg: saved $found" ]
+            ;;
+        esac || fail "$command, a file ahead on PATH after the search: $status $(cat err)"
+        grep -q "$WORK/race/here" err && fail "$command named the file that turned up: $(cat err)"
+        [ "$(cat race/here/KOB.CFG)" = other ] || fail "$command changed the file that turned up"
+    done
+fi
+
 # Bad text: every wrong line told, exit 1, the file untouched.
 cp KOB.CFG saved.cfg
 status=0
@@ -95,16 +140,34 @@ for case in "missing|no.cfg|No such file or directory" \
     grep -q "^kobcfg: $WORK/$name does not load: .*$reason" err || fail "$what: '$(cat err)'"
 done
 
-# A damaged file is overwritten by a restore only with a warning, from the defaults; its bytes
-# stay in the backup the warning names.
+# A damaged file is overwritten by a restore only with a warning, from the defaults; then a line
+# tells where its bytes are kept, or, where the backup's name takes no backup (a folder or a
+# read-only file there), that they are not: what is there then stays as it was.
 cp trailing.cfg damaged.cfg
-status=0
-echo 'tab_size = 3' | k --restore trailing.cfg 2> err || status=$?
-[ "$status" = 0 ] &&
-    grep -q "^kobcfg: warning: $WORK/trailing.cfg does not load .* bytes as trailing.bak$" err ||
-    fail "damaged file: $status $(cat err)"
-k --dump trailing.cfg | grep -q '^tab_size = 3$' || fail "damaged file: not restored"
-cmp -s trailing.bak damaged.cfg || fail "damaged file: no backup of its bytes"
+for there in nothing folder read-only; do
+    cp damaged.cfg trailing.cfg
+    rm -rf trailing.bak
+    case $there in
+    folder) mkdir trailing.bak ;;
+    read-only) echo old > trailing.bak && chmod 444 trailing.bak ;;
+    esac
+    status=0
+    echo 'tab_size = 3' | k --restore trailing.cfg 2> err || status=$?
+    old="the old bytes of $WORK/trailing.cfg"
+    kept="kobcfg: $old are kept in $WORK/trailing.bak"
+    [ $there = nothing ] || kept="kobcfg: warning: $old are not kept in $WORK/trailing.bak"
+    [ "$status" = 0 ] && [ "$(sed -n 2p err)" = "$kept" ] &&
+        [ "$(sed -n 3p err)" = "kobcfg: saved $WORK/trailing.cfg" ] &&
+        grep -q "^kobcfg: warning: $WORK/trailing.cfg does not load .*; what the text leaves out \
+takes the defaults$" err || fail "damaged file, $there as the backup: $status $(cat err)"
+    k --dump trailing.cfg | grep -q '^tab_size = 3$' || fail "damaged file, $there: not restored"
+    case $there in
+    nothing) cmp -s trailing.bak damaged.cfg || fail "damaged file: no backup of its bytes" ;;
+    folder) [ -d trailing.bak ] || fail "damaged file: the folder as the backup changed" ;;
+    read-only) [ "$(cat trailing.bak)" = old ] || fail "damaged file: the read-only one changed" ;;
+    esac
+done
+rm -rf trailing.bak
 
 # Nor is a restore saved over a folder or a pipe.
 for name in folder.cfg pipe.cfg; do

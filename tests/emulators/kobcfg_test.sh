@@ -7,7 +7,10 @@ source "$(dirname "$0")/lib.sh"
 KOBCFG=$(realpath "$1")
 
 # What each emulator is expected to do: the colour depth kobcfg takes there (direct or 256),
-# whether it draws double-width lines, whether it takes a cursor colour, and the words of keys
+# whether it draws double-width lines, how it colours the cursor (cursor: as OSC 12 sets it; text:
+# konsole, which takes no OSC 12 but draws the cursor in its cell's text colour by itself; own:
+# mlterm, which takes no OSC 12 and draws an underline cursor in its default foreground, black),
+# and the words of keys
 # that legacy bytes cannot tell apart: keypad + with NumLock off (main-row + where the terminal
 # ignores the application keypad; keypad - and * go with it), Ctrl+M, Ctrl+Enter, keypad Enter and Ctrl+Backspace (Enter,
 # Enter, Enter and Ctrl+H where the terminal sends the legacy bytes; Ctrl+J for alacritty's
@@ -20,15 +23,21 @@ expect() {
     st) echo "direct - cursor 0x0D2B 0x1C0D 0x1C0D 0x1C0D 0x2308" ;;
     alacritty) echo "direct - cursor 0x0D2B 0x1C0D 0x1C0D 0x240A 0x2308" ;;
     xfce4-terminal) echo "direct - cursor 0x4E2B 0x1C0D 0x1C0D 0x1C0D 0x2308" ;;
-    konsole) echo "direct dwl - 0x0D2B 0x1C0D 0x1C0D 0x1C0D 0x2308" ;;
-    mlterm) echo "direct dwl - 0x4E2B 0x320D 0x1C0A 0x1C0D 0x0E7F" ;;
+    konsole) echo "direct dwl text 0x0D2B 0x1C0D 0x1C0D 0x1C0D 0x2308" ;;
+    mlterm) echo "direct dwl own 0x4E2B 0x320D 0x1C0A 0x1C0D 0x0E7F" ;;
     esac
 }
 
-# The cursor's colours: OSC 12 takes the PC's own whatever the depth.
+# The cursor's colour at a field of the given text and background: OSC 12 takes the PC's own
+# whatever the depth, black where the text's colour would be lost (cyan on green); alacritty draws
+# it there in its own foreground (C5C8C6), which is seen as well. konsole takes the text's colour
+# whatever the background, mlterm always its black.
 cursor_colour() {
-    case $1 in
-    black) echo 000000 ;; yellow) echo FFFF55 ;;
+    case $cursor:$1 in
+    *:black | own:*) echo 000000 ;;
+    *:yellow) echo FFFF55 ;;
+    text:cyan) echo 00AAAA ;;
+    cursor:cyan) if [ "$name" = alacritty ]; then echo C5C8C6; else echo 000000; fi ;;
     esac
 }
 
@@ -112,7 +121,6 @@ run_in() {
     read -r depth dwl cursor kp_add ctrl_m ctrl_enter kp_enter ctrl_backspace <<<"$(expect "$name")"
     rm -rf "${EMU_WORK:?}"/*
     emu_start "$name" "'$KOBCFG'"
-    local shot=$EMU_WORK/shot.ppm
     # The load error screen, then the menu in black on the PC's light grey.
     sleep 0.5
     emu_key Return
@@ -133,16 +141,11 @@ run_in() {
     # A field being edited: the cursor in the text's black.
     emu_key 9
     emu_wait_for background_is 1 3 "$(colour grey)" || emu_fail "no field"
-    if [ "$cursor" = cursor ]; then
-        emu_wait_for cursor_in 1 22 27 "$(cursor_colour black)" || {
-            keep field "$EMU_LAST_SHOT"
-            emu_fail "no black cursor at the field"
-        }
+    emu_wait_for cursor_in 1 22 27 "$(cursor_colour black)" || {
         keep field "$EMU_LAST_SHOT"
-    else
-        emu_shot "$shot"
-        keep field "$shot"
-    fi
+        emu_fail "no black cursor at the field"
+    }
+    keep field "$EMU_LAST_SHOT"
     emu_key Return
 
     # The colour dialog's background list: brown is brown, blue is blue.
@@ -158,35 +161,29 @@ run_in() {
     emu_key 7 f
     emu_wait_for background_is 1 2 "$(colour brown)" || emu_fail "menu not on brown"
     emu_key 9
-    if [ "$cursor" = cursor ]; then
-        emu_wait_for cursor_in 1 22 27 "$(cursor_colour yellow)" || {
-            keep field-yellow "$EMU_LAST_SHOT"
-            emu_fail "no yellow cursor at the field on brown"
-        }
+    emu_wait_for cursor_in 1 22 27 "$(cursor_colour yellow)" || {
         keep field-yellow "$EMU_LAST_SHOT"
-    fi
+        emu_fail "no $(cursor_colour yellow) cursor at the field in yellow on brown"
+    }
+    keep field-yellow "$EMU_LAST_SHOT"
     emu_key Return
-    # Cyan on green, as bright as each other: the cursor black, or it would be lost. alacritty
-    # draws it there in its own foreground (C5C8C6), which is seen as well.
-    local seen_cursor=000000
-    [ "$name" = alacritty ] && seen_cursor=C5C8C6
-    if [ "$cursor" = cursor ]; then
-        emu_key e
-        sleep 0.3
-        emu_key 1 3 4
-        emu_wait_for background_is 1 2 "$(colour green)" || emu_fail "menu not on green"
-        emu_key 9
-        emu_wait_for cursor_in 1 22 27 "$seen_cursor" || {
-            keep field-cyan "$EMU_LAST_SHOT"
-            emu_fail "no black cursor at the field in cyan on green"
-        }
+    # Cyan on green, as bright as each other: the cursor black where kobcfg sets its colour, or it
+    # would be lost.
+    emu_key e
+    sleep 0.3
+    emu_key 1 3 4
+    emu_wait_for background_is 1 2 "$(colour green)" || emu_fail "menu not on green"
+    emu_key 9
+    emu_wait_for cursor_in 1 22 27 "$(cursor_colour cyan)" || {
         keep field-cyan "$EMU_LAST_SHOT"
-        emu_key Return
-        emu_key e
-        sleep 0.3
-        emu_key 1 7 f
-        emu_wait_for background_is 1 2 "$(colour brown)" || emu_fail "menu not back on brown"
-    fi
+        emu_fail "no $(cursor_colour cyan) cursor at the field in cyan on green"
+    }
+    keep field-cyan "$EMU_LAST_SHOT"
+    emu_key Return
+    emu_key e
+    sleep 0.3
+    emu_key 1 7 f
+    emu_wait_for background_is 1 2 "$(colour brown)" || emu_fail "menu not back on brown"
 
     # 40 columns: double width where the terminal draws DECDWL lines, else the left half.
     emu_key 1
@@ -251,7 +248,8 @@ run_in() {
     grep -q "^color_normal = 0x6E " <<<"$dump" ||
         emu_fail "colour not saved: $(grep color_normal <<<"$dump")"
     echo "ok $name: $depth colour, 40 columns $([ "$dwl" = dwl ] && echo double || echo single)," \
-        "cursor colour $([ "$cursor" = cursor ] && echo followed || echo "the terminal's own")," \
+        "cursor colour $(case $cursor in cursor) echo followed ;; text) echo "the text's (its own rule)" ;;
+            *) echo "its own black" ;; esac)," \
         "keypad + $kp_add, Ctrl+M $ctrl_m, Ctrl+Enter $ctrl_enter, keypad Enter $kp_enter," \
         "Ctrl+Backspace $ctrl_backspace"
     emu_stop

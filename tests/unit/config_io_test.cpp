@@ -267,7 +267,6 @@ TEST_F(ConfigIo, AFolderThatTakesNoNewFileIsWrittenInPlace) {
     EXPECT_EQ(save_config(), 0);
     EXPECT_EQ(read_file("KOB.CFG"), config_image(current_config));
     EXPECT_EQ(dos_calls(DosService::create_replacement), 1);
-    EXPECT_EQ(dos_calls(DosService::create), 0);
     // Where there is no file to write, nothing can be saved.
     fs::current_path(dir.path());
     fs::create_directory("empty");

@@ -249,6 +249,38 @@ const PartialCase PARTIAL_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(ConfigText, PartialTexts, testing::ValuesIn(PARTIAL_CASES),
                          case_name<PartialCase>);
 
+// Every word the keyboard gives is read back from its name alone, from its BIOS word and from its
+// key code.
+TEST(ConfigText, EveryKeyWordIsReadByNameAndByNumber) {
+    std::vector<uint16_t> words;
+    for (const auto& row : PC_KEY_WORDS)
+        for (uint16_t w : row)
+            if (w != 0 && std::find(words.begin(), words.end(), w) == words.end())
+                words.push_back(w);
+    enum Form { name, bios_word, key_code };
+    for (Form form : {name, bios_word, key_code}) {
+        std::string text;
+        for (uint16_t w : words) {
+            char spec[PC_KEY_NAME_SIZE] = "";
+            if (form == name) {
+                ASSERT_TRUE(pc_word_name(w, spec)) << std::hex << w;
+            } else {
+                std::snprintf(spec, sizeof spec, form == bios_word ? "0x%04X" : "%d",
+                              form == bios_word ? w : static_cast<int16_t>(w));
+            }
+            text += "key " + std::string(spec) + " = 1\n";
+        }
+        ConfigRecord record = DEFAULT_CONFIG;
+        bool ok = false;
+        const auto messages = restore_messages(text, record, ok);
+        ASSERT_TRUE(ok) << form << ": " << testing::PrintToString(messages);
+        ASSERT_EQ(record.binding_count, static_cast<int>(words.size())) << form;
+        for (size_t i = 0; i < words.size(); ++i)
+            EXPECT_EQ(record.bindings[i].key, static_cast<int16_t>(words[i]))
+                << form << ", line " << i + 1;
+    }
+}
+
 struct BadCase {
     const char* name;
     std::string text;

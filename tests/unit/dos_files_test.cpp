@@ -29,6 +29,15 @@ std::string read_through_dos(const char* path) {
     return std::string(buffer, count > 0 ? count : 0);
 }
 
+// Writes text to the file behind a DOS path by a replacement: its outcome, 0 or -1.
+int16_t write_through_dos(const char* path, const std::string& text) {
+    int16_t handle = dos_create_replacement(path);
+    if (handle < 0)
+        return handle;
+    dos_write(handle, text.data(), static_cast<uint16_t>(text.size()));
+    return dos_replace(handle);
+}
+
 fs::perms mode_of(const fs::path& path) {
     return fs::status(path).permissions();
 }
@@ -126,7 +135,7 @@ TEST_F(DosFiles, TheSearchFindsRegularFilesOnly) {
         SCOPED_TRACE(name);
         EXPECT_EQ(dos_open(name), -1);
         EXPECT_EQ(error_number, 5);
-        EXPECT_EQ(dos_create(name), -1);
+        EXPECT_EQ(dos_create_replacement(name), -1);
         EXPECT_EQ(error_number, 5);
     }
 }
@@ -170,14 +179,10 @@ TEST_F(DosFiles, DosNamesReachHostFilesWhateverTheirCase) {
     fs::remove("Sub/KOB.CFG");
     fs::remove("Sub/KOB.cfg");
     fs::remove("Sub/kOB.CFG");
-    int16_t handle = dos_create("SUB\\KOB.CFG");
-    ASSERT_GE(handle, 0);
-    ASSERT_EQ(dos_write(handle, "new", 3), 3);
-    ASSERT_EQ(dos_close(handle), 0);
+    ASSERT_EQ(write_through_dos("SUB\\KOB.CFG", "new"), 0);
     EXPECT_EQ(folder_names("Sub"), std::vector<std::string>{"kob.cfg"});
     EXPECT_EQ(read_file("Sub/kob.cfg"), text_bytes("new"));
-    ASSERT_GE(handle = dos_create("SUB\\OTHER.CFG"), 0);
-    dos_close(handle);
+    ASSERT_EQ(write_through_dos("SUB\\OTHER.CFG", ""), 0);
     EXPECT_TRUE(fs::exists("Sub/OTHER.CFG"));
 }
 
@@ -194,9 +199,7 @@ TEST_F(DosFiles, ADrivePrefixNamesTheOneFileTree) {
 TEST_F(DosFiles, ReadOnlyFilesAndFoldersAreRefusedForEveryUser) {
     write_file("KOB.CFG", text_bytes("old"));
     fs::permissions("KOB.CFG", fs::perms::owner_read);
-    EXPECT_EQ(dos_create("KOB.CFG"), -1);
-    EXPECT_EQ(error_number, 5);
-    EXPECT_EQ(dos_delete("KOB.CFG"), -1);
+    EXPECT_EQ(write_through_dos("KOB.CFG", "new"), -1);
     EXPECT_EQ(error_number, 5);
     EXPECT_EQ(read_file("KOB.CFG"), text_bytes("old"));
     EXPECT_EQ(read_through_dos("KOB.CFG"), "old"); // still readable
@@ -205,14 +208,11 @@ TEST_F(DosFiles, ReadOnlyFilesAndFoldersAreRefusedForEveryUser) {
     fs::create_directory("LOCKED");
     write_file("LOCKED/KOB.CFG", text_bytes("old"));
     fs::permissions("LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(dos_create("LOCKED\\NEW.CFG"), -1);
+    EXPECT_EQ(write_through_dos("LOCKED\\NEW.CFG", "new"), -1);
     EXPECT_EQ(error_number, 5);
-    EXPECT_EQ(dos_delete("LOCKED\\KOB.CFG"), -1);
-    EXPECT_EQ(error_number, 5);
-    int16_t handle = dos_create("LOCKED\\KOB.CFG");
-    ASSERT_GE(handle, 0);
-    EXPECT_EQ(read_file("LOCKED/KOB.CFG"), Bytes{}); // truncated at once
-    dos_close(handle);
+    EXPECT_EQ(write_through_dos("LOCKED\\KOB.CFG", "new"), 0);
+    EXPECT_EQ(read_file("LOCKED/KOB.CFG"), text_bytes("new"));
+    EXPECT_EQ(folder_names("LOCKED"), std::vector<std::string>{"KOB.CFG"});
 }
 
 struct HostFailure {
@@ -313,14 +313,26 @@ TEST_F(DosFiles, AReplacementIsRefusedWhereCreatingWouldBe) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-TEST_F(DosFiles, AFullDiskShortensAWriteWithoutAFailure) {
-    int16_t handle = dos_create("KOB.CFG");
+// A short write injected as a full disk would make one: the count tells, no failure.
+TEST_F(DosFiles, AShortWriteTakesOnlyWhatItMovedWithoutAFailure) {
+    int16_t handle = dos_create_replacement("KOB.CFG");
     ASSERT_GE(handle, 0);
     dos_inject_fault({DosService::write, 1, 0, 2});
     EXPECT_EQ(dos_write(handle, "abcd", 4), 2);
     EXPECT_EQ(error_number, 0);
-    dos_close(handle);
+    EXPECT_EQ(dos_replace(handle), 0);
     EXPECT_EQ(read_file("KOB.CFG"), text_bytes("ab"));
+}
+
+// A file opened for reading takes no writes.
+TEST_F(DosFiles, AFileOpenedForReadingRefusesWrites) {
+    write_file("KOB.CFG", text_bytes("old"));
+    int16_t handle = dos_open("KOB.CFG");
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(dos_write(handle, "new", 3), -1);
+    EXPECT_EQ(error_number, 5);
+    dos_close(handle);
+    EXPECT_EQ(read_file("KOB.CFG"), text_bytes("old"));
 }
 
 } // namespace

@@ -106,14 +106,13 @@ TEST_F(FileStreamTest, AWriteStreamWritesAFullBufferAndTheRestAtClose) {
         SCOPED_TRACE(c.puts);
         write_file("DATA", pattern(5000));
         dos_reset_calls();
-        FileStream* stream = stream_open("DATA", STREAM_WRITE);
+        FileStream* stream = stream_open("DATA", STREAM_REPLACE);
         ASSERT_NE(stream, nullptr);
-        EXPECT_EQ(fs::file_size("DATA"), 0u); // truncated at once
         const Bytes bytes = pattern(c.puts);
         for (uint8_t byte : bytes)
             stream_put(stream, byte);
         EXPECT_EQ(writes(), c.writes_before_close);
-        EXPECT_EQ(fs::file_size("DATA"), c.writes_before_close * 2048u);
+        EXPECT_EQ(read_file("DATA"), pattern(5000)); // the old file until the close
         EXPECT_EQ(stream_close(stream), 0);
         EXPECT_EQ(writes(), c.writes);
         EXPECT_EQ(read_file("DATA"), bytes);
@@ -129,7 +128,7 @@ TEST_F(FileStreamTest, AfterAFailedWriteNothingMoreIsWrittenOrStored) {
     for (WriteFault f : {WriteFault{{DosService::write, 1, EIO, 0}, 40},
                          WriteFault{{DosService::write, 1, 0, 1000}, 40}}) {
         dos_reset_calls();
-        FileStream* stream = stream_open("DATA", STREAM_WRITE);
+        FileStream* stream = stream_open("DATA", STREAM_REPLACE);
         ASSERT_NE(stream, nullptr);
         dos_inject_fault(f.fault);
         for (int i = 0; i < 2049; ++i)
@@ -139,6 +138,7 @@ TEST_F(FileStreamTest, AfterAFailedWriteNothingMoreIsWrittenOrStored) {
         stream_put(stream, 'b');
         EXPECT_EQ(stream_close(stream), f.number);
         EXPECT_EQ(writes(), 1);
+        EXPECT_TRUE(folder_names(".").empty()); // nothing made
     }
 }
 

@@ -138,6 +138,25 @@ TEST_F(SafeSave, AFileTheUserMayNotWriteIsRefusedWhoeverOwnsTheFolder) {
     }
 }
 
+// A folder the user may write and search but not read cannot be opened to sync its names: the
+// save there still succeeds.
+TEST_F(SafeSave, AFolderTheUserMayNotReadIsSavedIn) {
+    NEEDS_OTHER_USERS();
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::create_directory("unread");
+    write_file("unread/KOB.CFG", OLD);
+    own("unread/KOB.CFG", SOMEONE);
+    own("unread", SOMEONE);
+    fs::permissions("unread", fs::perms(0300));
+    fs::current_path("unread");
+    current_config = DEFAULT_CONFIG;
+    EXPECT_EQ(save_in_child(SOMEONE), 0);
+    fs::current_path(dir.path());
+    fs::permissions("unread", fs::perms(0700));
+    EXPECT_EQ(read_file("unread/KOB.CFG"), saved_image(DEFAULT_CONFIG));
+    EXPECT_EQ(folder_names("unread"), std::vector<std::string>{"KOB.CFG"});
+}
+
 // Another user's link in a shared sticky folder is refused, whatever the system's own rule for
 // such links says; the running user's and the folder owner's are followed, by the kernel.
 TEST_F(SafeSave, ALinkPlantedInASharedFolderIsRefused) {

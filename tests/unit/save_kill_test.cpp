@@ -327,6 +327,28 @@ TEST_F(SaveKills, AFreshFileTheDiskCannotMakeFailsTheSave) {
     }
 }
 
+// The folder fails to sync once the new file has taken the old one's place: the new name may not
+// survive a crash, so the save is not reported as done, though the new bytes are there to read.
+TEST_F(SaveKills, AFolderThatFailsToSyncTheNewNameFailsTheSave) {
+    const ConfigRecord record = record_with_bindings(20);
+    write_record("record", record);
+    for (bool new_file : {false, true}) {
+        SCOPED_TRACE(new_file ? "a new file" : "replaced");
+        fs::create_directory("run");
+        if (!new_file)
+            write_file("run/KOB.CFG", config_image(record_with_bindings(3)));
+        // The first sync is the fresh file's, the second the folder's.
+        const DriverRun run =
+            run_driver(dir.path() / "run", dir.path() / "record", {"SAVE_SHIM_FAIL=fsync:2:5"});
+        const Bytes after = read_file("run/KOB.CFG");
+        const std::vector<std::string> names = folder_names("run");
+        fs::remove_all("run");
+        EXPECT_EQ(run.output, "error 40 host 5\n");
+        EXPECT_EQ(after, sorted_image(record));
+        EXPECT_EQ(names, std::vector<std::string>{"KOB.CFG"});
+    }
+}
+
 // A broken pipe or a file size limit met by the save's own write, with the signal the system
 // raises for it: a failed save with that reason, the old file untouched, the program alive.
 TEST_F(SaveKills, TheSignalOfAFailedWriteFailsTheSaveAndLetsTheProgramLive) {

@@ -1,0 +1,72 @@
+// What the terminals say they are, as they answered CSI > c under Xvfb, and what kobcfg then does
+// with the screen: 24-bit colour, double-width lines for 40 columns, and how the wheel is kept
+// from sending arrow keys.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_identity.h"
+
+namespace {
+
+// The wheel's set-up for the run and its undo: alternate scroll off (xterm saving and restoring
+// it, the others back to their default, on), or mouse reports that the decoder drops.
+struct Wheel {
+    const char* setup;
+    const char* undo;
+};
+constexpr Wheel XTERM_SCROLL = {"\x1b[?1007s\x1b[?1007l", "\x1b[?1007r"};
+constexpr Wheel SCROLL = {"\x1b[?1007l", "\x1b[?1007h"};
+constexpr Wheel MOUSE = {"\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l"};
+constexpr Wheel NOTHING = {"", ""}; // the wheel sends nothing in the alternate screen
+
+// The identity the host takes from a reply; one that gives no secondary attributes leaves the
+// terminal unknown.
+TerminalIdentity identity_from(const std::string& reply) {
+    KeyDecoder d{};
+    std::vector<TerminalInput> out;
+    decoder_feed(d, reinterpret_cast<const uint8_t*>(reply.data()), reply.size(), 0, out);
+    for (const TerminalInput& input : out)
+        if (input.kind == InputKind::secondary_attributes)
+            return TerminalIdentity{true, input.value, input.detail};
+    return TerminalIdentity{false, 0, 0};
+}
+
+} // namespace
+
+TEST(TerminalIdentity, MeasuredAnswersGiveTheScreenEachTerminalShows) {
+    const struct {
+        const char* terminal;
+        const char* term;
+        const char* reply;
+        bool direct_colour;
+        bool double_width_lines;
+        Wheel wheel;
+    } cases[] = {
+        {"xterm 379", "xterm", "\x1b[>41;379;0c", true, true, XTERM_SCROLL},
+        {"xterm before 24-bit colour", "xterm", "\x1b[>41;280;0c", false, true, XTERM_SCROLL},
+        {"kitty 0.26.5", "xterm-kitty", "\x1b[>1;4000;26c", false, false, MOUSE},
+        {"rxvt-unicode 9.30", "rxvt-unicode-256color", "\x1b[>85;95;0c", false, false, NOTHING},
+        {"st 0.9 (no answer)", "st-256color", "", false, false, MOUSE},
+        {"alacritty 0.11", "alacritty", "\x1b[>0;1700;1c", false, false, SCROLL},
+        {"VTE 0.70.6", "xterm-256color", "\x1b[>65;7006;1c", false, false, MOUSE},
+        {"konsole 22.12", "xterm-256color", "\x1b[>1;115;0c", true, true, SCROLL},
+        {"mlterm 3.9", "mlterm", "\x1b[>24;279;0c", true, true, NOTHING},
+        {"tmux 3.3a", "tmux-256color", "\x1b[>84;0;0c", false, false, MOUSE},
+    };
+    for (const auto& c : cases) {
+        TerminalAbilities a = terminal_abilities(identity_from(c.reply), c.term);
+        EXPECT_EQ(a.direct_colour, c.direct_colour) << c.terminal;
+        EXPECT_EQ(a.double_width_lines, c.double_width_lines) << c.terminal;
+        EXPECT_STREQ(a.wheel_setup, c.wheel.setup) << c.terminal;
+        EXPECT_STREQ(a.wheel_undo, c.wheel.undo) << c.terminal;
+        // st resets its cursor colour only through its colour table.
+        EXPECT_STREQ(a.cursor_colour_undo, std::strcmp(c.term, "st-256color") == 0
+                                               ? "\x1b]104;256\x1b\\"
+                                               : "\x1b]112\x1b\\")
+            << c.terminal;
+    }
+}
