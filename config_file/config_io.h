@@ -29,5 +29,9 @@ std::string config_host_path(bool* found = nullptr);
 // without a new search; config_host_path's answer before either.
 std::string config_used_host_path();
 
+// Whether the last save_config, writing over a file that the last load could not take, kept
+// that file's bytes in its backup beside it (BAK for the extension). False after any other save.
+bool config_backup_kept();
+
 // Orders two KeyBinding entries by key, compared as unsigned 32-bit numbers: -1, 0 or 1.
 int compare_bindings(const void* a, const void* b);

@@ -589,12 +589,17 @@ int16_t dos_create_replacement(const char* path, const DosFindBlock* found) {
     return handle;
 }
 
-int16_t dos_keep_backup(int16_t handle) {
+int16_t dos_keep_backup(int16_t handle, bool* kept) {
     std::optional<DosFault> fault = begin_call(DosService::keep_backup);
     FileReplacement* r = replacement_of(handle);
-    if (r == nullptr)
-        return fail_dos(DOS_INVALID_HANDLE);
-    return replacement_result(fault ? fault->host_error : replacement_keep_backup(*r));
+    bool backup_kept = false;
+    const int16_t result =
+        r == nullptr ? fail_dos(DOS_INVALID_HANDLE)
+                     : replacement_result(fault ? fault->host_error
+                                                : replacement_keep_backup(*r, backup_kept));
+    if (kept != nullptr)
+        *kept = backup_kept;
+    return result;
 }
 
 int16_t dos_commit(int16_t handle) {

@@ -92,7 +92,8 @@ int16_t dos_create_replacement(const char* path, const DosFindBlock* found = nul
 // is replaced, never written into). Nothing when there is no old file, and nothing where the
 // name may not be replaced (read-only, another user's, not a file or link): the backup never
 // stops a save. 0, or -1 where the host failed it (a full disk, a failing device).
-int16_t dos_keep_backup(int16_t handle);
+// Given kept, it tells whether the old bytes now stand under the backup name.
+int16_t dos_keep_backup(int16_t handle, bool* kept = nullptr);
 // Commit (68h): the file's data reaches the disk before the service returns. For a replacement:
 // the new image whole on disk beside the old file; terminating signals wait from here until the
 // replacement ends. On failure nothing of it is left.
