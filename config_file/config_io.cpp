@@ -26,8 +26,8 @@ const char* named_file = nullptr;
 // The last load found a file it could not take (damaged, or written by another version): the
 // save keeps that file's bytes beside it before it writes over it.
 bool refused_file_found = false;
-// Whether the last save kept such a file's bytes: the backup's name may take none.
-bool refused_file_kept = false;
+// What the last save did with such a file's bytes: the backup's name may take none.
+BackupOutcome last_backup = BackupOutcome::none;
 
 // One search for KOB.CFG: where it was found (or that it was not), and the file's entry then.
 struct Search {
@@ -213,14 +213,18 @@ int16_t save_config() {
 
     // The new image takes the old file's place only once it is whole on disk; whatever fails,
     // the old file stays as it was. A file that could not be loaded keeps its bytes in a backup.
-    refused_file_kept = false;
+    last_backup = BackupOutcome::none;
     FileStream* stream = stream_open(path, STREAM_REPLACE, expected);
     if (stream == nullptr && expected != nullptr && dos_last_host_error() == ESTALE)
         stream = stream_open(locate_again(buffer), STREAM_REPLACE); // changed since the load
     if (stream == nullptr)
         return error_number;
-    if (refused_file_found && dos_keep_backup(stream->handle, &refused_file_kept) != 0)
-        return stream_close(stream); // with the backup's error: the replacement is dropped
+    if (refused_file_found) {
+        bool kept = false;
+        if (dos_keep_backup(stream->handle, &kept) != 0)
+            return stream_close(stream); // with the backup's error: the replacement is dropped
+        last_backup = kept ? BackupOutcome::kept : BackupOutcome::passed_over;
+    }
 
     const auto* image = reinterpret_cast<const uint8_t*>(&record);
     const int size = CONFIG_FIXED_SIZE + record.binding_count * KEY_BINDING_SIZE;
@@ -251,8 +255,8 @@ std::string config_host_path(bool* found) {
     return host;
 }
 
-bool config_backup_kept() {
-    return refused_file_kept;
+BackupOutcome config_last_backup() {
+    return last_backup;
 }
 
 std::string config_used_host_path() {

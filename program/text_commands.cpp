@@ -13,7 +13,6 @@
 #include "config_file/config_io.h"
 #include "config_text/config_text.h"
 #include "platform/dos_files.h"
-#include "platform/file_replace.h"
 #include "program/config_record.h"
 #include "program/errors.h"
 #include "program/file_report.h"
@@ -32,14 +31,6 @@ constexpr size_t MESSAGE_LIMIT = 100;
 // on, not what another search would find by now.
 std::string file_name() {
     return printable(absolute_name(config_used_host_path()));
-}
-
-// Where a save keeps the bytes of a file that did not load: beside it, under its backup name.
-std::string backup_file_name() {
-    const std::string path = config_used_host_path();
-    const size_t folder_end = path.rfind('/') + 1; // 0 for a name in the current folder
-    return printable(
-        absolute_name(path.substr(0, folder_end) + backup_name(path.substr(folder_end))));
 }
 
 // Why the name the load used, when it is there, is no file to load or save: the file search
@@ -170,13 +161,10 @@ int run_restore(const char* file) {
     dos_clear_host_error();
     save_config();
     // The backup is no part of the save: where its name takes none, the save goes on without it.
-    if (refused && error_number == 0) {
-        if (config_backup_kept())
-            std::fprintf(stderr, "kobcfg: the old bytes of %s are kept in %s\n",
-                         file_name().c_str(), backup_file_name().c_str());
-        else
-            std::fprintf(stderr, "kobcfg: warning: the old bytes of %s are not kept in %s\n",
-                         file_name().c_str(), backup_file_name().c_str());
+    if (error_number == 0) {
+        if (const std::string line = backup_line(config_last_backup(), config_used_host_path());
+            !line.empty())
+            report_line(line);
     }
     const RunOutcome outcome =
         error_number == 0 ? RunOutcome{SaveOutcome::saved, 0, 0}
