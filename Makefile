@@ -106,18 +106,21 @@ fuzz-smoke: fuzz
 	  tail -n 1 build-fuzz/$$name.log; \
 	done
 
-# Never part of `make test`. Bench-only needs (ncursesw headers, strace) are installed when
-# missing. Built as users get the program (the default build type).
+# Never part of `make test`. Bench-only needs (ncursesw headers, the terminal types without
+# back-colour erase, strace) are installed when missing. Built as users get the program (the
+# default build type); CMAKE_FLAGS=-DKOBCFG_BENCH_CPUS=10-13 pins the runs elsewhere.
 bench:
 	@missing=""; \
 	[ -e /usr/include/ncursesw/curses.h ] || missing="$$missing libncurses-dev"; \
 	command -v strace >/dev/null 2>&1 || missing="$$missing strace"; \
+	infocmp kitty-direct >/dev/null 2>&1 || missing="$$missing ncurses-term"; \
 	if [ -n "$$missing" ]; then \
 	  echo "== installing$$missing"; \
 	  if [ "$$(id -u)" = 0 ]; then apt-get install -y $$missing; \
 	  else sudo apt-get install -y $$missing; fi; \
 	fi
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBCFG_BENCH=ON -DKOBCFG_TESTS=OFF
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBCFG_BENCH=ON -DKOBCFG_TESTS=OFF \
+	  $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
 	cmake --build build-bench --target run_benchmarks
 

@@ -357,6 +357,19 @@ void curses_colours(ColourDepth depth, int (&colours)[16]) {
     }
 }
 
+// The rows of the PC's screen whose cells differ from the frame before.
+int rows_changed(const VideoAdapter& before, const VideoAdapter& after) {
+    int changed = 0;
+    for (int r = 0; r < std::min<int>(after.rows, TERMINAL_ROWS); ++r)
+        for (int c = 0; c < after.columns; ++c)
+            if (before.cells[r][c].glyph != after.cells[r][c].glyph ||
+                before.cells[r][c].attribute != after.cells[r][c].attribute) {
+                ++changed;
+                break;
+            }
+    return changed;
+}
+
 struct SessionResult {
     size_t ours = 0;
     size_t floor = 0;
@@ -366,6 +379,8 @@ struct SessionResult {
     bool below_floor = false;     // a frame drawn in fewer bytes than the floor: the floor is wrong
     size_t first_allocations = 0; // in the first frame, which sizes the buffers kept
     size_t most_allocations = 0;  // in any later frame
+    int unchanged_rows_looked = 0; // rows looked at that had not changed, screen size kept
+    int most_rows_looked = 0;      // in a frame of one changed row
 };
 
 // Every frame of the session on one terminal type, ours and ncurses side by side.
@@ -381,8 +396,8 @@ SessionResult run_on(const char* term, const char* curses_term, const std::vecto
     curses_colours(kind.depth, colours);
     curses_open(TERMINAL_ROWS, TERMINAL_COLUMNS, curses_term, colours);
 
-    Table table{{"#", "frame", "kind", "ours", "allocations", "floor", "ours/floor", "naive",
-                 "ncurses", "ours/ncurses"},
+    Table table{{"#", "frame", "kind", "ours", "allocations", "rows changed", "rows looked at",
+                 "floor", "ours/floor", "naive", "ncurses", "ours/ncurses"},
                 {}};
     SessionResult sums;
     // A blank terminal in its own colours, cursor shown, no bell rung yet.
@@ -405,6 +420,14 @@ SessionResult run_on(const char* term, const char* curses_term, const std::vecto
             sums.first_allocations = frame_allocations;
         else
             sums.most_allocations = std::max(sums.most_allocations, frame_allocations);
+        // The first frame and a new screen size look at every row, as they must.
+        bool same_size = i > 0 && frames[i].rows == frames[i - 1].rows &&
+                         frames[i].columns == frames[i - 1].columns;
+        int changed = same_size ? rows_changed(frames[i - 1], frames[i]) : frames[i].rows;
+        if (same_size)
+            sums.unchanged_rows_looked += std::max(0, renderer.rows_looked - changed);
+        if (same_size && changed == 1)
+            sums.most_rows_looked = std::max(sums.most_rows_looked, renderer.rows_looked);
         Picture picture = picture_of(frames[i]);
         size_t floor = floor_bytes(previous, picture, kind.bce, rep, state);
         size_t naive = naive_bytes(frames[i], kind.depth);
@@ -418,8 +441,10 @@ SessionResult run_on(const char* term, const char* curses_term, const std::vecto
         Kind frame_kind = i == 0 ? Kind::redraw : steps[i - 1].kind;
         table.rows.push_back({std::to_string(i), name, kind_name(frame_kind),
                               std::to_string(out.size()), std::to_string(frame_allocations),
-                              std::to_string(floor), ratio(out.size(), floor),
-                              std::to_string(naive), std::to_string(by_curses.size()),
+                              same_size ? std::to_string(changed) : "all (new size)",
+                              std::to_string(renderer.rows_looked), std::to_string(floor),
+                              ratio(out.size(), floor), std::to_string(naive),
+                              std::to_string(by_curses.size()),
                               ratio(out.size(), by_curses.size())});
         sums.ours += out.size();
         sums.floor += floor;
@@ -427,7 +452,7 @@ SessionResult run_on(const char* term, const char* curses_term, const std::vecto
         sums.curses += by_curses.size();
     }
     curses_close();
-    table.rows.push_back({"", "whole session", "", std::to_string(sums.ours), "",
+    table.rows.push_back({"", "whole session", "", std::to_string(sums.ours), "", "", "",
                           std::to_string(sums.floor), ratio(sums.ours, sums.floor),
                           std::to_string(sums.naive), std::to_string(sums.curses),
                           ratio(sums.ours, sums.curses)});
@@ -456,7 +481,7 @@ int main() {
                                   {"xterm-kitty", "kitty-direct", 1.0}};
     Table summary{{"TERM", "bce", "colours", "ours", "floor", "ours/floor", "ncurses",
                    "ours/ncurses", "goal", "verdict", "allocations, first frame / most later",
-                   "goal"},
+                   "goal", "unchanged rows looked at / most rows for one changed", "goal"},
                   {}};
     bool cells_moved = false;
     bool below_floor = false;
@@ -476,7 +501,9 @@ int main() {
              std::to_string(r.curses), ratio(r.ours, r.curses),
              "<= " + fixed(t.goal, 1) + "x ncurses", met ? "ok" : "MISSED",
              std::to_string(r.first_allocations) + " / " + std::to_string(r.most_allocations),
-             r.most_allocations == 0 ? "none per frame: ok" : "none per frame: MISSED"});
+             r.most_allocations == 0 ? "none per frame: ok" : "none per frame: MISSED",
+             std::to_string(r.unchanged_rows_looked) + " / " + std::to_string(r.most_rows_looked),
+             r.unchanged_rows_looked == 0 ? "only changed rows: ok" : "only changed rows: MISSED"});
     }
     print_table(
         "Bytes, whole scripted session (" + std::to_string(frames.size()) + " frames)", summary,
@@ -501,6 +528,9 @@ int main() {
              "optimiser) at its best fair settings: use_default_colors, the cursor left where "
              "drawing leaves it when hidden, its set-up and first clear outside the frames. "
              "Neither colours the cursor (kobcfg does where the terminal can, not counted here).",
+         "rows looked at: the rows the renderer compared with what the terminal shows; the "
+         "first frame and a change of screen size look at every row. Goal: no unchanged row "
+         "looked at in a frame of the same size (one row for a toggle).",
          "allocations: operator new while the renderer draws a frame into an output string "
          "reserved once, as the program keeps it; the first frame sizes the buffers the "
          "renderer keeps for its repaints."});

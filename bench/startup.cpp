@@ -36,6 +36,7 @@ struct Result {
     size_t output_bytes = 0;
     Timing ours;
     Timing floor;
+    Timing searching; // the floor that also looks for KOB.CFG as kobcfg does
 };
 
 // One start: the time to the last byte of the first frame, the CPU time to it, and the peak RSS.
@@ -84,9 +85,12 @@ Result run(const std::string& kobcfg, const std::string& floor_program, const Ca
                            term,
                            path,
                            {expected.substr(0, split), expected.substr(split)}};
-    for (int i = 0; i < RUNS; ++i) { // interleaved, so that both see the same machine
+    PtyLaunch searching_launch = floor_launch;
+    searching_launch.arguments.push_back("KOB.CFG");
+    for (int i = 0; i < RUNS; ++i) { // interleaved, so that all see the same machine
         time_start(launch, expected, result.ours);
         time_start(floor_launch, expected, result.floor);
+        time_start(searching_launch, expected, result.searching);
     }
     return result;
 }
@@ -106,13 +110,15 @@ int main(int argc, char** argv) {
         {"nowhere, PATH one empty folder", Where::nowhere, 0, false},
     };
     Table table{{"TERM", "KOB.CFG", "bytes sent", "median ms", "p99 ms", "CPU median ms",
-                 "peak RSS KiB", "C floor median ms", "C floor RSS KiB", "ours/floor", "goal"},
+                 "peak RSS KiB", "C floor median ms", "C floor RSS KiB", "ours/floor", "goal",
+                 "C floor with the search median ms", "ours/that"},
                 {}};
     for (const char* term : {"xterm-256color", "xterm-kitty"}) {
         for (const Case& c : cases) {
             Result r = run(argv[1], argv[2], c, term);
             double median = percentile(r.ours.wall_ms, 50);
             double floor_median = percentile(r.floor.wall_ms, 50);
+            double searching_median = percentile(r.searching.wall_ms, 50);
             std::string missed;
             if (median > GOAL_RATIO * floor_median)
                 missed = "above " + fixed(GOAL_RATIO, 1) + "x the floor";
@@ -123,7 +129,8 @@ int main(int argc, char** argv) {
                                   fixed(percentile(r.ours.cpu_ms, 50), 2),
                                   std::to_string(r.ours.peak_kib), fixed(floor_median, 2),
                                   std::to_string(r.floor.peak_kib), ratio(median, floor_median),
-                                  missed.empty() ? "ok" : "MISSED: " + missed});
+                                  missed.empty() ? "ok" : "MISSED: " + missed,
+                                  fixed(searching_median, 2), ratio(median, searching_median)});
         }
     }
     print_table(
@@ -135,6 +142,10 @@ int main(int argc, char** argv) {
              ", then the folder that holds KOB.CFG in the case that finds it there.",
          "C floor: bench/first_frame.c, linked static, in raw mode writes the same bytes (and "
          "waits for the answer to the query where kobcfg did), run alternately with kobcfg. "
-         "Goal: within 1.5x of it, peak RSS at most 1.5 MiB (the kernel's count at exit)."});
+         "Goal: within 1.5x of it, peak RSS at most 1.5 MiB (the kernel's count at exit).",
+         "C floor with the search: the same program also looking for KOB.CFG as kobcfg does "
+         "(the current folder, then PATH; the exact name first, a folder searched case-blind "
+         "only without it, each folder once) while the answer is on its way: the floor of a "
+         "start that must search."});
     return 0;
 }

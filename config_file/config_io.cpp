@@ -1,6 +1,7 @@
 #include "config_file/config_io.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -25,6 +26,8 @@ const char* named_file = nullptr;
 // The last load found a file it could not take (damaged, or written by another version): the
 // save keeps that file's bytes beside it before it writes over it.
 bool refused_file_found = false;
+// What the last save did with such a file's bytes: the backup's name may take none.
+BackupOutcome last_backup = BackupOutcome::none;
 
 // One search for KOB.CFG: where it was found (or that it was not), and the file's entry then.
 struct Search {
@@ -93,16 +96,26 @@ const char* locate_for_load(PathBuffer& buffer, DosFindBlock& entry) {
     return buffer;
 }
 
-// For the save: where the load found the file, while it is still that very file unchanged.
-const char* locate_for_save(PathBuffer& buffer) {
+// For the save: where the load found the file, with the entry it found there (expected), which
+// the replacement checks on the file it opens; else a search.
+const char* locate_for_save(PathBuffer& buffer, const DosFindBlock*& expected) {
+    expected = nullptr;
     if (named_file != nullptr)
         return named_file;
-    DosFindBlock entry{};
-    Search search = unchanged(loaded_from, entry) ? loaded_from : fresh_search();
+    Search search = loaded_from.found ? loaded_from : fresh_search();
+    if (search.found && loaded_from.found)
+        expected = &loaded_from.entry;
     error_number = 0;
     std::memcpy(buffer, search.path, sizeof buffer);
     std::memcpy(last_located, buffer, sizeof buffer);
     return buffer;
+}
+
+// For the save, once the file the load found has changed: a search.
+const char* locate_again(PathBuffer& buffer) {
+    loaded_from.found = false;
+    const DosFindBlock* none = nullptr;
+    return locate_for_save(buffer, none);
 }
 
 // Reads count bytes into bytes, stopping at the first failure; false then.
@@ -188,7 +201,8 @@ ConfigRecord* load_config(ConfigRecord* destination) {
 
 int16_t save_config() {
     PathBuffer buffer;
-    const char* path = locate_for_save(buffer);
+    const DosFindBlock* expected = nullptr;
+    const char* path = locate_for_save(buffer, expected);
     ConfigRecord& record = current_config;
     if (record.binding_count < 0 || record.binding_count > MAX_BINDINGS) {
         error_number = ERR_BAD_FORMAT;
@@ -199,11 +213,18 @@ int16_t save_config() {
 
     // The new image takes the old file's place only once it is whole on disk; whatever fails,
     // the old file stays as it was. A file that could not be loaded keeps its bytes in a backup.
-    FileStream* stream = stream_open(path, STREAM_REPLACE);
+    last_backup = BackupOutcome::none;
+    FileStream* stream = stream_open(path, STREAM_REPLACE, expected);
+    if (stream == nullptr && expected != nullptr && dos_last_host_error() == ESTALE)
+        stream = stream_open(locate_again(buffer), STREAM_REPLACE); // changed since the load
     if (stream == nullptr)
         return error_number;
-    if (refused_file_found && dos_keep_backup(stream->handle) != 0)
-        return stream_close(stream); // with the backup's error: the replacement is dropped
+    if (refused_file_found) {
+        bool kept = false;
+        if (dos_keep_backup(stream->handle, &kept) != 0)
+            return stream_close(stream); // with the backup's error: the replacement is dropped
+        last_backup = kept ? BackupOutcome::kept : BackupOutcome::passed_over;
+    }
 
     const auto* image = reinterpret_cast<const uint8_t*>(&record);
     const int size = CONFIG_FIXED_SIZE + record.binding_count * KEY_BINDING_SIZE;
@@ -211,8 +232,10 @@ int16_t save_config() {
         stream_put(stream, image[i]);
     for (int i = 0; i < SIGNATURE_SIZE && error_number == 0; ++i)
         stream_put(stream, static_cast<uint8_t>(CONFIG_SIGNATURE[i]));
-    if (stream_close(stream) == 0)
+    if (stream_close(stream) == 0) {
         refused_file_found = false;
+        loaded_from.found = false; // the entry the load found is gone: a later save searches
+    }
     return error_number;
 }
 
@@ -230,6 +253,10 @@ std::string config_host_path(bool* found) {
         *found = named_file == nullptr && previewed.found;
     error_number = kept;
     return host;
+}
+
+BackupOutcome config_last_backup() {
+    return last_backup;
 }
 
 std::string config_used_host_path() {

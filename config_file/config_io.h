@@ -29,5 +29,11 @@ std::string config_host_path(bool* found = nullptr);
 // without a new search; config_host_path's answer before either.
 std::string config_used_host_path();
 
+// What the last save_config did with the bytes of a file that the last load could not take:
+// none for any other save, kept when they are in its backup beside it (BAK for the extension),
+// passed_over where the backup's name takes no backup and the save went on without one.
+enum class BackupOutcome { none, kept, passed_over };
+BackupOutcome config_last_backup();
+
 // Orders two KeyBinding entries by key, compared as unsigned 32-bit numbers: -1, 0 or 1.
 int compare_bindings(const void* a, const void* b);

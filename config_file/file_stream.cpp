@@ -40,7 +40,7 @@ FileStream* stream_open(const char* path, uint16_t mode, const DosFindBlock* fou
             stream->handle = dos_open(path, &entry);
         }
     } else {
-        stream->handle = dos_create_replacement(path);
+        stream->handle = dos_create_replacement(path, found);
         stream->end = stream->buffer + STREAM_BUFFER_SIZE;
     }
     if (error_number != 0 || stream->handle < 0) {

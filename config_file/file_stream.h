@@ -25,7 +25,8 @@ struct FileStream {
 struct DosFindBlock;
 
 // A new stream on path (at most 79 characters), or none; sets error_number. A read stream given
-// the entry that a search just found for path does not search again.
+// the entry that a search just found for path does not search again; a replacing one given the
+// entry fails unless the file is still that very file (dos_last_host_error() is ESTALE then).
 FileStream* stream_open(const char* path, uint16_t mode, const DosFindBlock* found = nullptr);
 // Returns error_number after closing; the stream is freed in every case. 0 for none.
 int16_t stream_close(FileStream* stream);

@@ -569,12 +569,17 @@ int16_t dos_close(int16_t handle) {
     return 0;
 }
 
-int16_t dos_create_replacement(const char* path) {
+int16_t dos_create_replacement(const char* path, const DosFindBlock* found) {
     if (std::optional<DosFault> fault = begin_call(DosService::create_replacement))
         return fail(fault->host_error);
     FileReplacement r;
     if (int error = replacement_begin(r, found_or_host_path(path).c_str()))
         return replacement_result(error);
+    // Checked on the file opened, not on a second look at its name.
+    if (found != nullptr && (r.old_file < 0 || identity_of(r.old) != found->identity)) {
+        replacement_abandon(r);
+        return fail(ESTALE);
+    }
     if (r.folder > INT16_MAX) {
         replacement_abandon(r);
         return fail_dos(DOS_TOO_MANY_OPEN_FILES);
@@ -584,12 +589,17 @@ int16_t dos_create_replacement(const char* path) {
     return handle;
 }
 
-int16_t dos_keep_backup(int16_t handle) {
+int16_t dos_keep_backup(int16_t handle, bool* kept) {
     std::optional<DosFault> fault = begin_call(DosService::keep_backup);
     FileReplacement* r = replacement_of(handle);
-    if (r == nullptr)
-        return fail_dos(DOS_INVALID_HANDLE);
-    return replacement_result(fault ? fault->host_error : replacement_keep_backup(*r));
+    bool backup_kept = false;
+    const int16_t result =
+        r == nullptr ? fail_dos(DOS_INVALID_HANDLE)
+                     : replacement_result(fault ? fault->host_error
+                                                : replacement_keep_backup(*r, backup_kept));
+    if (kept != nullptr)
+        *kept = backup_kept;
+    return result;
 }
 
 int16_t dos_commit(int16_t handle) {

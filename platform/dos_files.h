@@ -83,13 +83,17 @@ int16_t dos_close(int16_t handle);
 // several hard links, is refused. Refused with access denied for a read-only old file (no write
 // bit), for anything but a regular file, and for a new file in a folder that takes no new name.
 // Returns a handle that takes writes, or -1. Its writes reach the disk only at dos_commit.
-int16_t dos_create_replacement(const char* path);
+// Given the entry that a search found for path, the file opened there must still be that very
+// file unchanged: where it is not (changed, replaced, gone), nothing is begun and the service
+// fails with the host reason ESTALE, so that the caller may search again.
+int16_t dos_create_replacement(const char* path, const DosFindBlock* found = nullptr);
 // Before the replacement: the old file's bytes kept beside it under the same name with BAK for
 // its extension, in that name's place (a link there is replaced, never followed; an older backup
 // is replaced, never written into). Nothing when there is no old file, and nothing where the
 // name may not be replaced (read-only, another user's, not a file or link): the backup never
 // stops a save. 0, or -1 where the host failed it (a full disk, a failing device).
-int16_t dos_keep_backup(int16_t handle);
+// Given kept, it tells whether the old bytes now stand under the backup name.
+int16_t dos_keep_backup(int16_t handle, bool* kept = nullptr);
 // Commit (68h): the file's data reaches the disk before the service returns. For a replacement:
 // the new image whole on disk beside the old file; terminating signals wait from here until the
 // replacement ends. On failure nothing of it is left.

@@ -580,7 +580,8 @@ std::string backup_name(const std::string& name) {
     return result;
 }
 
-int replacement_keep_backup(FileReplacement& r) {
+int replacement_keep_backup(FileReplacement& r, bool& kept) {
+    kept = false;
     if (r.old_file < 0)
         return 0;
     FileReplacement backup;
@@ -599,5 +600,6 @@ int replacement_keep_backup(FileReplacement& r) {
     // passed over; a disk in trouble fails the save.
     const bool passed_over = error == REPLACE_REFUSED || refused_here(error) || error == EBUSY ||
                              error == EXDEV || error == EEXIST;
+    kept = error == 0;
     return passed_over ? 0 : error;
 }

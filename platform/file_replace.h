@@ -73,8 +73,9 @@ void replacement_abandon(FileReplacement& r);
 // another user's name or a file of several names in a shared folder, a folder the user may not
 // write) is passed over: the backup is a convenience and never stops the save. The backup has
 // the old file's owner, mode and attributes, or else is readable by its owner alone. 0 when
-// there is no old file or the name was passed over, else the host's reason.
-int replacement_keep_backup(FileReplacement& r);
+// there is no old file or the name was passed over, else the host's reason; kept tells whether
+// the old bytes now stand under the backup name.
+int replacement_keep_backup(FileReplacement& r, bool& kept);
 // The backup's name for a file name: BAK in place of its extension, in the extension's case
 // ("KOB.CFG" gives "KOB.BAK", "kob.cfg" "kob.bak"); appended to a name without one or with BAK.
 std::string backup_name(const std::string& name);

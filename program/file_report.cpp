@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_replace.h"
 #include "program/errors.h"
 
 namespace {
@@ -147,4 +148,16 @@ std::string outcome_line_for(const RunOutcome& outcome, const std::string& absol
         break;
     }
     return "kobcfg: nothing saved";
+}
+
+std::string backup_line(BackupOutcome backup, const std::string& host_path) {
+    if (backup == BackupOutcome::none)
+        return "";
+    const size_t folder_end = host_path.rfind('/') + 1; // 0 for a name in the current folder
+    const std::string file = printable(absolute_name(host_path));
+    const std::string kept_in = printable(
+        absolute_name(host_path.substr(0, folder_end) + backup_name(host_path.substr(folder_end))));
+    return backup == BackupOutcome::kept
+               ? "kobcfg: the old bytes of " + file + " are kept in " + kept_in
+               : "kobcfg: warning: the old bytes of " + file + " are not kept in " + kept_in;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "config_file/config_io.h"
 #include "program/main_routine.h"
 
 // The text with every byte a terminal could take as a control (C0, DEL, C1, and bytes that are
@@ -30,3 +31,8 @@ std::string title_for(const std::string& name, bool exists);
 std::string outcome_line(const RunOutcome& outcome, const std::string& host_path);
 // The same for a name already made absolute.
 std::string outcome_line_for(const RunOutcome& outcome, const std::string& name);
+
+// After a save over a file that did not load, where its old bytes are: "kobcfg: the old bytes of
+// /abs/KOB.CFG are kept in /abs/KOB.BAK", or a warning that they are not. Empty after any other
+// save: a file that loaded gets no backup.
+std::string backup_line(BackupOutcome backup, const std::string& host_path);

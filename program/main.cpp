@@ -47,6 +47,11 @@ int edit(const char* file) {
     const RunOutcome outcome = run_program();
     terminal_finish();
     const std::string used = config_used_host_path();
+    // A yes over a file that did not load: where its old bytes are, before the last word.
+    if (outcome.save == SaveOutcome::saved) {
+        if (const std::string line = backup_line(config_last_backup(), used); !line.empty())
+            report_line(line);
+    }
     report_line(outcome_line_for(outcome, used == host ? name : absolute_name(used)));
     return 0;
 }

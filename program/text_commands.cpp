@@ -13,7 +13,6 @@
 #include "config_file/config_io.h"
 #include "config_text/config_text.h"
 #include "platform/dos_files.h"
-#include "platform/file_replace.h"
 #include "program/config_record.h"
 #include "program/errors.h"
 #include "program/file_report.h"
@@ -32,12 +31,6 @@ constexpr size_t MESSAGE_LIMIT = 100;
 // on, not what another search would find by now.
 std::string file_name() {
     return printable(absolute_name(config_used_host_path()));
-}
-
-// Where a save keeps the bytes of a file that did not load: beside it, under this name.
-std::string backup_file_name() {
-    const std::string path = config_used_host_path();
-    return printable(backup_name(path.substr(path.rfind('/') + 1)));
 }
 
 // Why the name the load used, when it is there, is no file to load or save: the file search
@@ -145,17 +138,17 @@ int run_restore(const char* file) {
     use_config_file(file);
     int host_error;
     load(current_config, host_error);
+    const bool refused = error_number != 0 && !no_such_file(error_number);
     if (error_number != 0) {
         if (const char* not_a_file = no_such_file(error_number) ? not_a_file_reason() : nullptr) {
             std::fprintf(stderr, "kobcfg: %s not saved: %s\n", file_name().c_str(), not_a_file);
             return 1;
         }
-        if (!no_such_file(error_number))
+        if (refused)
             std::fprintf(stderr,
                          "kobcfg: warning: %s does not load (%s); what the text leaves out "
-                         "takes the defaults, and a save keeps the file's bytes as %s\n",
-                         file_name().c_str(), load_failure(host_error).c_str(),
-                         backup_file_name().c_str());
+                         "takes the defaults\n",
+                         file_name().c_str(), load_failure(host_error).c_str());
         std::memcpy(&current_config, &DEFAULT_CONFIG, CONFIG_RECORD_SIZE);
     }
     std::vector<TextMessage> messages;
@@ -167,6 +160,12 @@ int run_restore(const char* file) {
     }
     dos_clear_host_error();
     save_config();
+    // The backup is no part of the save: where its name takes none, the save goes on without it.
+    if (error_number == 0) {
+        if (const std::string line = backup_line(config_last_backup(), config_used_host_path());
+            !line.empty())
+            report_line(line);
+    }
     const RunOutcome outcome =
         error_number == 0 ? RunOutcome{SaveOutcome::saved, 0, 0}
                           : RunOutcome{SaveOutcome::not_saved, error_number, dos_last_host_error()};

@@ -562,10 +562,12 @@ void render_frame(Renderer& r, const VideoAdapter& video, int terminal_rows, int
     // repaint, another size of screen, the notice.
     bool every_row = again || video.rows != r.video_rows || video.columns != r.video_columns ||
                      outside || r.notice_shown;
+    r.rows_looked = 0;
     for (int row = 0; row < t.rows; ++row) {
         t.looked[row] = every_row || (row < rows && video.row_changes[row] != r.row_changes[row]);
         if (!t.looked[row])
             continue;
+        ++r.rows_looked;
         for (int column = 0; column < t.columns; ++column)
             t.cells[row][column] =
                 row < rows && column < columns

@@ -49,6 +49,7 @@ struct Renderer {
     int video_rows;
     int video_columns;
     bool notice_shown;
+    int rows_looked; // how many rows the last frame compared with what the terminal shows
 };
 
 // Forgets what the terminal shows: the next frame clears the screen and draws it all.

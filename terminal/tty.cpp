@@ -53,7 +53,7 @@ constexpr int ENDING_SIGNALS[] = {
 #endif
 };
 
-// How long the undo after a fatal signal waits for a terminal that takes no bytes: once before
+// How long the undo in a signal handler waits for a terminal that takes no bytes: once before
 // what it has not read is dropped to make room, once after.
 constexpr int SIGNAL_WRITE_WAIT_MS = 500;
 constexpr int NO_LIMIT = -1;
@@ -135,10 +135,12 @@ void restore_modes() {
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.saved);
 }
 
-// A fatal signal ends the process soon whatever the terminal does: one whose reader has stopped
-// may never take the undo. The wait for room is bounded; then what the terminal has not read (the
-// frames of a run that is over) is dropped, so that the undo fits, and waited for once more.
-void restore_before_the_end() {
+// A handler gives the terminal back without waiting for ever: a terminal whose reader has stopped
+// may never take the undo, and the handler keeps every other signal out, a stop or the end of the
+// process with them. The wait for room is bounded; then what the terminal has not read (frames
+// of a run that is over, or that is repainted after the stop) is dropped, so that the undo fits,
+// and waited for once more.
+void restore_in_handler() {
     if (tty.restored)
         return;
     tty.restored = 1;
@@ -168,7 +170,7 @@ void set_default_and_raise(int signal_number) {
 
 void on_ending_signal(int signal_number) {
     int saved_errno = errno;
-    restore_before_the_end();
+    restore_in_handler();
     set_default_and_raise(signal_number);
     errno = saved_errno;
 }
@@ -183,8 +185,11 @@ void install(int signal_number, void (*handler)(int)) {
 
 void on_stop(int) {
     int saved_errno = errno;
-    tty_restore();
+    restore_in_handler();
     set_default_and_raise(SIGTSTP); // stops here until SIGCONT
+    // Running again: after SIGCONT, or at once where the system dropped the stop (a group it
+    // takes for orphaned, which nobody might continue). Either way the terminal is taken again.
+    tty_continued = 1;
     install(SIGTSTP, on_stop);
     errno = saved_errno;
 }

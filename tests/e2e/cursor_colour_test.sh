@@ -50,8 +50,11 @@ last_set_before_reset "end of the run"
 reports_off "end of the run"
 end_run
 
-# A stop gives it back; the continued run sets it again.
+# A stop gives it back; the continued run sets it again. kobcfg runs as a shell with job control
+# runs it, so that the stop is not dropped.
+touch "$WORK/own_group"
 to_field
+rm "$WORK/own_group"
 pid=$(cat "$WORK/pid")
 kill -TSTP "$pid"
 last_set_before_reset "SIGTSTP"

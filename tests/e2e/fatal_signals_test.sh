@@ -61,33 +61,14 @@ done
 # stopped, and once the terminal reads again it gets its modes back, for the bytes it had not read
 # are dropped to make room.
 command -v perl >/dev/null 2>&1 || exit 77
-cat > "$WORK/fill.pl" <<'PERL'
-use Fcntl;
-sysopen(my $tty, $ARGV[0], O_WRONLY | O_NONBLOCK | O_NOCTTY) or die "$ARGV[0]: $!";
-for (my $n = 0; $n < 1 << 24; $n++) {
-    my $written = syswrite($tty, "\0");
-    exit 0 if !defined $written && $!{EAGAIN};
-    die "$ARGV[0]: $!" if !defined $written;
-}
-die "$ARGV[0]: never full";
-PERL
 ended() { [ ! -e "/proc/$1" ] || grep -q '^State:.Z' "/proc/$1/status"; }
 for name in TERM USR1; do
     to_the_menu
-    server=$(t display -p '#{pid}')
-    tty=$(t display -p -t main '#{pane_tty}')
-    trap 'kill -CONT "$server"; cleanup' EXIT
-    kill -STOP "$server"
-    perl "$WORK/fill.pl" "$tty" || { kill -CONT "$server"; fail "SIG$name: the terminal did not fill up"; }
+    stop_terminal
+    fill_terminal
     kill -s "$name" "$pid"
-    deadline=$((SECONDS + WAIT_SECONDS))
-    until ended "$pid"; do # tmux answers nothing while stopped: no fail before it goes on
-        ((SECONDS <= deadline)) ||
-            { kill -CONT "$server"; fail "SIG$name: the process did not end on a full terminal"; }
-        sleep 0.05
-    done
-    kill -CONT "$server"
-    trap cleanup EXIT
+    wait_until "SIG$name: the process did not end on a full terminal" ended "$pid"
+    resume_terminal
     given_back "$name on a full terminal"
 done
 echo ok

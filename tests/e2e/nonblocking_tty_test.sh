@@ -42,19 +42,14 @@ for when in before running; do
 
     # Nobody reads the terminal while kobcfg repaints again and again, one resize signal at a time,
     # until its output fills the terminal's buffers.
-    server=$(t display -p '#{pid}')
-    trap 'kill -CONT "$server"; cleanup' EXIT
-    kill -STOP "$server"
+    stop_terminal
     for ((i = 0; i < 400; i++)); do
         { kill -WINCH "$pid"; } 2>/dev/null || break
         sleep 0.002
     done
     sleep 0.2
-    alive=yes
-    kill -0 "$pid" 2>/dev/null || alive=no
-    kill -CONT "$server"
-    trap cleanup EXIT
-    [ "$alive" = yes ] || fail "$when: kobcfg quit on a full terminal"
+    kill -0 "$pid" 2>/dev/null || fail "$when: kobcfg quit on a full terminal"
+    resume_terminal
 
     t send-keys -t main a
     wait_for "  a: Case sensitive searches? Yes"

@@ -19,6 +19,7 @@ to_save_question() {
 }
 
 gone() { ! kill -0 "$1" 2>/dev/null; }
+stopped() { grep -q '^State:.T' "/proc/$1/status"; }
 
 # SIGTERM: the terminal comes back as found, and the signal ends the process.
 to_save_question
@@ -30,17 +31,44 @@ cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes changed by SIGTERM"
 cmp -s "$WORK/KOB.CFG" "$WORK/KOB.CFG.orig" || fail "KOB.CFG touched after SIGTERM"
 end_run
 
-# A stop from outside gives the terminal back; SIGCONT takes it again and repaints.
+# A stop from outside, where kobcfg runs as a shell with job control runs it (a foreground group
+# of its own): the terminal is given back and the process stops; SIGCONT takes the terminal
+# again and repaints. The same where the terminal takes no bytes: what it has not read is dropped
+# to make room, and the stop comes all the same.
+if command -v perl >/dev/null 2>&1; then
+    for full in no yes; do
+        touch "$WORK/own_group"
+        to_save_question
+        pid=$(cat "$WORK/pid")
+        tty=$(t display -p -t main '#{pane_tty}')
+        if [ "$full" = yes ]; then
+            stop_terminal
+            fill_terminal
+        fi
+        kill -TSTP "$pid"
+        wait_until "full terminal $full: kobcfg did not stop" stopped "$pid"
+        resume_terminal
+        wait_until "full terminal $full: not given back on SIGTSTP" alternate_is 0
+        [ "$(stty -g < "$tty")" = "$(cat "$WORK/before")" ] ||
+            fail "full terminal $full: tty settings not given back on SIGTSTP"
+        kill -CONT "$pid"
+        wait_until "full terminal $full: not taken again on SIGCONT" alternate_is 1
+        wait_for "  Save this configuration [Y/N]?"
+        t send-keys -t main n
+        wait_for "status=0"
+        cmp -s "$WORK/before" "$WORK/after" || fail "full terminal $full: modes changed by a stop"
+        end_run
+        rm "$WORK/own_group"
+    done
+fi
+
+# Where the system drops the stop (a group it takes for orphaned, as where kobcfg is the pane's
+# or an ssh session's own command), kobcfg takes the terminal again at once and goes on.
 to_save_question
-pid=$(cat "$WORK/pid")
-kill -TSTP "$pid"
-wait_until "terminal not given back on SIGTSTP" alternate_is 0
-kill -CONT "$pid"
-wait_until "terminal not taken again on SIGCONT" alternate_is 1
-wait_for "  Save this configuration [Y/N]?"
+kill -TSTP "$(cat "$WORK/pid")"
 t send-keys -t main n
-wait_for "status=0"
-cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes changed by a stop"
+wait_until "the terminal not taken again after a dropped stop" on_screen "status=0"
+cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes changed by a dropped stop"
 end_run
 
 # A killed pane: the terminal is gone; the run ends at once and saves nothing.

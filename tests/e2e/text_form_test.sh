@@ -140,16 +140,34 @@ for case in "missing|no.cfg|No such file or directory" \
     grep -q "^kobcfg: $WORK/$name does not load: .*$reason" err || fail "$what: '$(cat err)'"
 done
 
-# A damaged file is overwritten by a restore only with a warning, from the defaults; its bytes
-# stay in the backup the warning names.
+# A damaged file is overwritten by a restore only with a warning, from the defaults; then a line
+# tells where its bytes are kept, or, where the backup's name takes no backup (a folder or a
+# read-only file there), that they are not: what is there then stays as it was.
 cp trailing.cfg damaged.cfg
-status=0
-echo 'tab_size = 3' | k --restore trailing.cfg 2> err || status=$?
-[ "$status" = 0 ] &&
-    grep -q "^kobcfg: warning: $WORK/trailing.cfg does not load .* bytes as trailing.bak$" err ||
-    fail "damaged file: $status $(cat err)"
-k --dump trailing.cfg | grep -q '^tab_size = 3$' || fail "damaged file: not restored"
-cmp -s trailing.bak damaged.cfg || fail "damaged file: no backup of its bytes"
+for there in nothing folder read-only; do
+    cp damaged.cfg trailing.cfg
+    rm -rf trailing.bak
+    case $there in
+    folder) mkdir trailing.bak ;;
+    read-only) echo old > trailing.bak && chmod 444 trailing.bak ;;
+    esac
+    status=0
+    echo 'tab_size = 3' | k --restore trailing.cfg 2> err || status=$?
+    old="the old bytes of $WORK/trailing.cfg"
+    kept="kobcfg: $old are kept in $WORK/trailing.bak"
+    [ $there = nothing ] || kept="kobcfg: warning: $old are not kept in $WORK/trailing.bak"
+    [ "$status" = 0 ] && [ "$(sed -n 2p err)" = "$kept" ] &&
+        [ "$(sed -n 3p err)" = "kobcfg: saved $WORK/trailing.cfg" ] &&
+        grep -q "^kobcfg: warning: $WORK/trailing.cfg does not load .*; what the text leaves out \
+takes the defaults$" err || fail "damaged file, $there as the backup: $status $(cat err)"
+    k --dump trailing.cfg | grep -q '^tab_size = 3$' || fail "damaged file, $there: not restored"
+    case $there in
+    nothing) cmp -s trailing.bak damaged.cfg || fail "damaged file: no backup of its bytes" ;;
+    folder) [ -d trailing.bak ] || fail "damaged file: the folder as the backup changed" ;;
+    read-only) [ "$(cat trailing.bak)" = old ] || fail "damaged file: the read-only one changed" ;;
+    esac
+done
+rm -rf trailing.bak
 
 # Nor is a restore saved over a folder or a pipe.
 for name in folder.cfg pipe.cfg; do

@@ -10,13 +10,44 @@ SOCKET="kobcfg-e2e-$$-$(basename "$0" .sh)"
 
 t() { tmux -L "$SOCKET" "$@"; }
 
+# The tmux server's pid while stop_terminal holds it, and the pane's terminal.
+STOPPED_SERVER=""
+STOPPED_TTY=""
+
+# Stops the tmux server: nobody reads the pane's terminal until resume_terminal, and tmux answers
+# nothing (fail and the clean-up resume it first).
+stop_terminal() {
+    STOPPED_TTY=$(t display -p -t main '#{pane_tty}')
+    STOPPED_SERVER=$(t display -p '#{pid}')
+    kill -STOP "$STOPPED_SERVER"
+}
+
+resume_terminal() {
+    [ -z "$STOPPED_SERVER" ] || kill -CONT "$STOPPED_SERVER" 2>/dev/null || true
+    STOPPED_SERVER=""
+}
+
+# Writes NUL bytes, which terminals ignore, to the stopped pane's terminal until it takes no more.
+fill_terminal() {
+    perl -MFcntl -e '
+        sysopen(my $tty, $ARGV[0], O_WRONLY | O_NONBLOCK | O_NOCTTY) or die "$ARGV[0]: $!";
+        for (my $n = 0; $n < 1 << 24; $n++) {
+            my $written = syswrite($tty, "\0");
+            exit 0 if !defined $written && $!{EAGAIN};
+            die "$ARGV[0]: $!" if !defined $written;
+        }
+        die "$ARGV[0]: never full";' "$STOPPED_TTY" || fail "the terminal did not fill up"
+}
+
 cleanup() {
+    resume_terminal
     t kill-server >/dev/null 2>&1 || true
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 
 fail() {
+    resume_terminal
     echo "FAIL: $*" >&2
     t display -p -t main '--- title: #{pane_title}' >&2 2>/dev/null || true
     echo "--- screen:" >&2
@@ -133,11 +164,31 @@ end_run() {
     rm -f "$WORK"/pid "$WORK"/status
 }
 
+# Runs a command as a shell with job control runs a job: in a process group of its own that holds
+# the terminal, so that a stop from outside stops it (the system drops one sent to the group of
+# the pane's shell, which it takes for orphaned). Writes the pid to the file pid.
+cat > "$WORK/own_group.pl" <<'PERL'
+use POSIX;
+setpgid(0, 0) or die "setpgid: $!";
+$SIG{TTOU} = 'IGNORE'; # taking the terminal from outside the foreground group is no error
+tcsetpgrp(0, getpgrp()) or die "tcsetpgrp: $!";
+$SIG{TTOU} = 'DEFAULT';
+open(my $pid, '>', 'pid') or die "pid: $!";
+print $pid "$$\n";
+close $pid;
+exec @ARGV or die "$ARGV[0]: $!";
+PERL
+
 # The wrapper to run in a pane: the terminal modes before and after, kobcfg's pid and its exit
 # status, then a prompt-like line; the pane stays open, reading keys when keys_after exists.
+# kobcfg runs in a foreground group of its own when own_group exists.
 cat > "$WORK/wrap.sh" <<WRAP
 stty -g > before
-sh -c 'echo \$\$ > pid; exec "\$0"' "$KOBCFG"
+if [ -e own_group ]; then
+    perl own_group.pl "$KOBCFG"
+else
+    sh -c 'echo \$\$ > pid; exec "\$0"' "$KOBCFG"
+fi
 echo \$? > status
 stty -g > after
 echo "status=\$(cat status)"

@@ -163,6 +163,18 @@ TEST_F(ConfigIo, TheSaveWritesWhereTheLoadFoundTheFileUnlessItHasChangedSince) {
     EXPECT_EQ(save_config(), 0);
     EXPECT_EQ(read_file("KOB.CFG"), config_image(current_config));
     EXPECT_EQ(read_file("etc/KOB.CFG"), config_image(record_with_bindings(2)));
+
+    // A second save finds the file the first one wrote, at once.
+    fs::remove("KOB.CFG");
+    ASSERT_EQ(load_config(&current_config), &current_config);
+    current_config = record_with_bindings(6);
+    ASSERT_EQ(save_config(), 0);
+    current_config = record_with_bindings(7);
+    dos_reset_calls();
+    EXPECT_EQ(save_config(), 0);
+    EXPECT_EQ(read_file("etc/KOB.CFG"), config_image(current_config));
+    EXPECT_FALSE(fs::exists("KOB.CFG"));
+    EXPECT_EQ(dos_calls(DosService::create_replacement), 1);
 }
 
 TEST_F(ConfigIo, TheSearchThatNamesTheFileServesTheLoadThatFollows) {

@@ -1,5 +1,6 @@
 // The DOS file services on real files: what the search finds, DOS names on the host, read-only
 // files and folders, the error numbers of host failures, and replacing a file.
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -268,6 +269,49 @@ TEST_F(DosFiles, ReplacingAFileKeepsTheOldOneUntilTheNewOneIsWhole) {
     ASSERT_EQ(dos_discard(handle), 0);
     EXPECT_EQ(read_file("KOB.CFG"), text_bytes("new"));
     EXPECT_EQ(folder_names("."), std::vector<std::string>{"KOB.CFG"});
+}
+
+// Given the entry a search found, a replacement begins only on that very file: one rewritten,
+// swapped for another under the name, or gone since is left as it is, and nothing is made.
+TEST_F(DosFiles, AReplacementGivenAnEntryBeginsOnlyOnThatVeryFile) {
+    struct Change {
+        const char* name;
+        void (*make)();
+    };
+    const Change changes[] = {
+        {"rewritten longer", [] { write_file("KOB.CFG", text_bytes("longer")); }},
+        {"swapped",
+         [] {
+             write_file("OTHER", text_bytes("new"));
+             fs::rename("OTHER", "KOB.CFG");
+         }},
+        {"gone", [] { fs::remove("KOB.CFG"); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        write_file("KOB.CFG", text_bytes("old"));
+        DosFindBlock entry{};
+        ASSERT_EQ(dos_find_first("KOB.CFG", FIND_ATTRIBUTES, &entry), 0);
+        change.make();
+        const bool there = fs::exists("KOB.CFG");
+        const Bytes before = there ? read_file("KOB.CFG") : Bytes{};
+        EXPECT_EQ(dos_create_replacement("KOB.CFG", &entry), -1);
+        EXPECT_EQ(dos_last_host_error(), ESTALE);
+        EXPECT_EQ(folder_names("."),
+                  there ? std::vector<std::string>{"KOB.CFG"} : std::vector<std::string>{});
+        if (there) {
+            EXPECT_EQ(read_file("KOB.CFG"), before);
+        }
+    }
+    // Unchanged: the replacement goes ahead.
+    write_file("KOB.CFG", text_bytes("old"));
+    DosFindBlock entry{};
+    ASSERT_EQ(dos_find_first("KOB.CFG", FIND_ATTRIBUTES, &entry), 0);
+    int16_t handle = dos_create_replacement("KOB.CFG", &entry);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(dos_write(handle, "new", 3), 3);
+    ASSERT_EQ(dos_replace(handle), 0);
+    EXPECT_EQ(read_file("KOB.CFG"), text_bytes("new"));
 }
 
 TEST_F(DosFiles, AReplacedLinkStaysALinkAndItsTargetIsReplaced) {
