@@ -94,22 +94,6 @@ bool direct_colour_type(std::string_view t) {
     return t == "st" || contains(t, "direct");
 }
 
-void append_colour(std::string& out, int selector, int colour, ColourDepth depth) {
-    out += ';';
-    out += std::to_string(selector);
-    if (depth == ColourDepth::ansi256) {
-        out += ";5;";
-        out += std::to_string(PC_TO_256.index[colour]);
-        return;
-    }
-    out += ";2";
-    uint32_t rgb = PC_RGB[colour];
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        out += ';';
-        out += std::to_string((rgb >> shift) & 0xFF);
-    }
-}
-
 } // namespace
 
 TerminalKind terminal_kind(const char* term, const char* colorterm) {
@@ -144,34 +128,6 @@ ColourDepth palette_depth(ColourDepth detected, const char* palette) {
 
 uint32_t pc_rgb(int colour) {
     return PC_RGB[colour & 0x0F];
-}
-
-std::string sgr_parameters(uint8_t attribute, ColourDepth depth) {
-    int foreground = attribute & 0x0F;
-    int background = (attribute >> 4) & 0x07;
-    bool blink = (attribute & 0x80) != 0;
-    std::string out = "0";
-    if (depth == ColourDepth::none) {
-        if (foreground >= 8)
-            out += ";1";
-        if (background != 0)
-            out += ";7";
-    } else if (depth == ColourDepth::ansi256 || depth == ColourDepth::direct) {
-        append_colour(out, 38, foreground, depth);
-        append_colour(out, 48, background, depth);
-    } else {
-        bool bright = foreground >= 8;
-        if (bright && depth == ColourDepth::ansi8)
-            out += ";1";
-        out += ';';
-        out += std::to_string((bright && depth == ColourDepth::ansi16 ? 90 : 30) +
-                              PC_TO_ANSI[foreground & 7]);
-        out += ';';
-        out += std::to_string(40 + PC_TO_ANSI[background]);
-    }
-    if (blink)
-        out += ";5";
-    return out;
 }
 
 namespace {
@@ -265,6 +221,14 @@ void add_look(Parameters& p, const Look& look, ColourDepth depth) {
         p.number(5);
 }
 
+// A reset, then the whole look.
+Parameters reset_then(const Look& look, ColourDepth depth) {
+    Parameters all;
+    all.number(0);
+    add_look(all, look, depth);
+    return all;
+}
+
 // The settings that change from one look to the other; false where one would have to be set off
 // alone and the depth gives no sure way to.
 bool add_changes(Parameters& p, const Look& from, const Look& to, ColourDepth depth) {
@@ -311,9 +275,6 @@ void append_sequence(std::string& out, const Parameters& p) {
 
 void append_sgr_change(std::string& out, int before, uint8_t attribute, ColourDepth depth) {
     Look to = look_of(attribute, depth);
-    Parameters all;
-    all.number(0);
-    add_look(all, to, depth);
     if (before == SGR_TERMINAL_COLOURS) {
         Parameters set;
         add_look(set, to, depth);
@@ -321,6 +282,7 @@ void append_sgr_change(std::string& out, int before, uint8_t attribute, ColourDe
             append_sequence(out, set);
         return;
     }
+    const Parameters all = reset_then(to, depth);
     if (before < 0 || before > 0xFF) {
         append_sequence(out, all);
         return;
@@ -333,6 +295,11 @@ void append_sgr_change(std::string& out, int before, uint8_t attribute, ColourDe
     }
     if (changes.size > 0)
         append_sequence(out, changes);
+}
+
+std::string sgr_parameters(uint8_t attribute, ColourDepth depth) {
+    const Parameters all = reset_then(look_of(attribute, depth), depth);
+    return std::string(all.text, all.size);
 }
 
 std::string sgr_sequence(uint8_t attribute, ColourDepth depth) {
