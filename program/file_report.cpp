@@ -9,6 +9,7 @@
 
 #include "platform/file_replace.h"
 #include "program/errors.h"
+#include "program/report_line.h"
 
 namespace {
 
@@ -160,4 +161,14 @@ std::string backup_line(BackupOutcome backup, const std::string& host_path) {
     return backup == BackupOutcome::kept
                ? "kobcfg: the old bytes of " + file + " are kept in " + kept_in
                : "kobcfg: warning: the old bytes of " + file + " are not kept in " + kept_in;
+}
+
+void report_outcome(const RunOutcome& outcome, BackupOutcome backup, const std::string& host_path,
+                    const std::string& name) {
+    // The backup is no part of the save: where its name takes none, the save went on without it.
+    if (outcome.save == SaveOutcome::saved) {
+        if (const std::string line = backup_line(backup, host_path); !line.empty())
+            report_line(line);
+    }
+    report_line(outcome_line_for(outcome, name));
 }

@@ -36,3 +36,8 @@ std::string outcome_line_for(const RunOutcome& outcome, const std::string& name)
 // /abs/KOB.CFG are kept in /abs/KOB.BAK", or a warning that they are not. Empty after any other
 // save: a file that loaded gets no backup.
 std::string backup_line(BackupOutcome backup, const std::string& host_path);
+
+// Writes the lines that end a run for the file on standard error: after a save, its backup_line
+// where there is one, then the outcome_line_for name (host_path made absolute).
+void report_outcome(const RunOutcome& outcome, BackupOutcome backup, const std::string& host_path,
+                    const std::string& name);

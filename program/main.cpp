@@ -10,7 +10,6 @@
 #include "program/command_line.h"
 #include "program/file_report.h"
 #include "program/main_routine.h"
-#include "program/report_line.h"
 #include "program/text_commands.h"
 #include "terminal/locale_check.h"
 #include "terminal/terminal.h"
@@ -47,12 +46,7 @@ int edit(const char* file) {
     const RunOutcome outcome = run_program();
     terminal_finish();
     const std::string used = config_used_host_path();
-    // A yes over a file that did not load: where its old bytes are, before the last word.
-    if (outcome.save == SaveOutcome::saved) {
-        if (const std::string line = backup_line(config_last_backup(), used); !line.empty())
-            report_line(line);
-    }
-    report_line(outcome_line_for(outcome, used == host ? name : absolute_name(used)));
+    report_outcome(outcome, config_last_backup(), used, used == host ? name : absolute_name(used));
     return 0;
 }
 

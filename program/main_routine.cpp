@@ -46,13 +46,9 @@ bool ask_to_save(RunOutcome& outcome) {
     new_line();
     put_text("  Saving configuration...");
     new_line();
-    dos_clear_host_error();
-    save_config();
-    if (error_number == 0) {
-        outcome = {SaveOutcome::saved, 0, 0};
+    outcome = save_with_outcome();
+    if (outcome.save == SaveOutcome::saved)
         return true;
-    }
-    outcome = {SaveOutcome::not_saved, error_number, dos_last_host_error()};
 
     clear_screen();
     new_line();
@@ -68,6 +64,14 @@ bool ask_to_save(RunOutcome& outcome) {
 }
 
 } // namespace
+
+RunOutcome save_with_outcome() {
+    dos_clear_host_error();
+    save_config();
+    if (error_number == 0)
+        return {SaveOutcome::saved, 0, 0};
+    return {SaveOutcome::not_saved, error_number, dos_last_host_error()};
+}
 
 RunOutcome run_program() {
     RunOutcome outcome{SaveOutcome::nothing_saved, 0, 0};

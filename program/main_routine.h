@@ -16,6 +16,10 @@ struct RunOutcome {
     int host_error; // for not_saved: the host's errno behind it, 0 when there is none
 };
 
+// Saves the configuration and tells how that went, with the host's reason behind a failure;
+// error_number stays as the save left it.
+RunOutcome save_with_outcome();
+
 // Runs the program from start to the restored video mode. The caller then ends the process
 // with exit status 0, on every path.
 RunOutcome run_program();

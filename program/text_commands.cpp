@@ -158,17 +158,8 @@ int run_restore(const char* file) {
         report_line("kobcfg: nothing saved");
         return 1;
     }
-    dos_clear_host_error();
-    save_config();
-    // The backup is no part of the save: where its name takes none, the save goes on without it.
-    if (error_number == 0) {
-        if (const std::string line = backup_line(config_last_backup(), config_used_host_path());
-            !line.empty())
-            report_line(line);
-    }
-    const RunOutcome outcome =
-        error_number == 0 ? RunOutcome{SaveOutcome::saved, 0, 0}
-                          : RunOutcome{SaveOutcome::not_saved, error_number, dos_last_host_error()};
-    report_line(outcome_line(outcome, config_used_host_path()));
-    return error_number == 0 ? 0 : 1;
+    const RunOutcome outcome = save_with_outcome();
+    const std::string used = config_used_host_path();
+    report_outcome(outcome, config_last_backup(), used, absolute_name(used));
+    return outcome.save == SaveOutcome::saved ? 0 : 1;
 }
