@@ -55,8 +55,9 @@ Search search_config() {
     return search;
 }
 
-// Whether the file a search found is still there as it was, its entry in entry.
-bool unchanged(const Search& search, DosFindBlock& entry) {
+// Whether the file a search found is still there as it was.
+bool unchanged(const Search& search) {
+    DosFindBlock entry{};
     return search.found && file_exists(search.path, &entry) &&
            entry.identity == search.entry.identity;
 }
@@ -65,12 +66,18 @@ bool unchanged(const Search& search, DosFindBlock& entry) {
 Search fresh_search() {
     Search preview = previewed;
     previewed.done = false;
-    DosFindBlock entry{};
-    if (preview.done && (!preview.found || unchanged(preview, entry))) {
+    if (preview.done && (!preview.found || unchanged(preview))) {
         error_number = 0;
         return preview;
     }
     return search_config();
+}
+
+// The path a search settled on, put in buffer and kept as the last located.
+const char* settle_on(PathBuffer& buffer, const Search& search) {
+    std::memcpy(buffer, search.path, sizeof buffer);
+    std::memcpy(last_located, buffer, sizeof buffer);
+    return buffer;
 }
 
 // Where the configuration is: the file named, else where KOB.CFG was found, else the bare name
@@ -79,9 +86,7 @@ const char* locate_config(PathBuffer& buffer) {
     if (named_file != nullptr)
         return named_file;
     previewed = search_config();
-    std::memcpy(buffer, previewed.path, sizeof buffer);
-    std::memcpy(last_located, buffer, sizeof buffer);
-    return buffer;
+    return settle_on(buffer, previewed);
 }
 
 // For the load: as locate_config, remembering where the file was found for the save.
@@ -91,9 +96,7 @@ const char* locate_for_load(PathBuffer& buffer, DosFindBlock& entry) {
         return named_file;
     loaded_from = fresh_search();
     entry = loaded_from.entry;
-    std::memcpy(buffer, loaded_from.path, sizeof buffer);
-    std::memcpy(last_located, buffer, sizeof buffer);
-    return buffer;
+    return settle_on(buffer, loaded_from);
 }
 
 // For the save: where the load found the file, with the entry it found there (expected), which
@@ -102,13 +105,11 @@ const char* locate_for_save(PathBuffer& buffer, const DosFindBlock*& expected) {
     expected = nullptr;
     if (named_file != nullptr)
         return named_file;
-    Search search = loaded_from.found ? loaded_from : fresh_search();
-    if (search.found && loaded_from.found)
+    const Search search = loaded_from.found ? loaded_from : fresh_search();
+    if (loaded_from.found)
         expected = &loaded_from.entry;
     error_number = 0;
-    std::memcpy(buffer, search.path, sizeof buffer);
-    std::memcpy(last_located, buffer, sizeof buffer);
-    return buffer;
+    return settle_on(buffer, search);
 }
 
 // For the save, once the file the load found has changed: a search.
