@@ -4,6 +4,7 @@
 
 #include "config_text/config_text.h"
 #include "config_text/text_fields.h"
+#include "config_text/text_values.h"
 #include "platform/pc_keyboard.h"
 
 namespace {
@@ -110,7 +111,7 @@ std::string field_value(const TextField& field, const ConfigRecord& record, std:
         return format("%ld", value);
     case FieldKind::colour:
         comment = colour_comment(word);
-        return format(word > 0xFF ? "0x%04lX" : "0x%02lX", word);
+        return colour_number(word);
     }
     return "";
 }

@@ -1,5 +1,4 @@
 // Text over a record: fields by name, key lines for the whole key map.
-#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -92,12 +91,9 @@ struct Restore {
         const std::string shown = std::string(field.name) + " " + std::string(value);
         if (field.kind == FieldKind::boolean && word != 0 && word != 0xFFFF)
             warning(shown + ": the menus store yes as -1");
-        if (field.kind == FieldKind::colour && word > 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, word > 0xFF ? "0x%04X" : "0x%02X", word);
-            warning(std::string(field.name) + " " + hex +
+        if (field.kind == FieldKind::colour && word > 0x7F)
+            warning(std::string(field.name) + " " + colour_number(word) +
                     ": the colour dialog never sets blink or a high byte");
-        }
         if (field.kind == FieldKind::number && static_cast<int16_t>(word) < 1)
             warning(shown + " is below 1: the menus never store it");
         set_word(work, field.offset, word);

@@ -124,6 +124,12 @@ std::string quote(std::string_view text) {
     return quoted;
 }
 
+std::string colour_number(uint16_t word) {
+    char text[8];
+    std::snprintf(text, sizeof text, word > 0xFF ? "0x%04X" : "0x%02X", word);
+    return text;
+}
+
 bool parse_integer(std::string_view text, long long& value, bool& hex) {
     bool negative = false;
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) {

@@ -14,6 +14,8 @@ std::string_view before_comment(std::string_view text);
 // Equal with letters in any case.
 bool same_words(std::string_view a, std::string_view b);
 std::string quote(std::string_view text);
+// A colour word as the text writes it: 0xHH, or 0xHHHH where its high byte is set.
+std::string colour_number(uint16_t word);
 
 // A decimal or 0x hexadecimal integer with an optional sign; hex tells which it was.
 bool parse_integer(std::string_view text, long long& value, bool& hex);
