@@ -110,11 +110,11 @@ iovec part(const char* text) {
     return part(text, std::strlen(text));
 }
 
-// The setups of steps first .. steps-1, then the bytes.
-bool write_steps_and(int first, const char* bytes, size_t count) {
+// The setups of steps first .. end-1, then the bytes.
+bool write_steps_and(int first, int end, const char* bytes, size_t count) {
     iovec parts[MAX_STEPS + 1];
     int n = 0;
-    for (int i = first; i < tty.steps; ++i)
+    for (int i = first; i < end; ++i)
         parts[n++] = part(tty.setups[i]);
     parts[n++] = part(bytes, count);
     return write_parts(parts, n, NO_LIMIT);
@@ -277,18 +277,15 @@ void tty_reapply() {
     if (!tty.restored)
         return;
     // Only what was sent before the stop; the rest goes with the next write as before.
-    int sent = tty.sent;
-    int steps = tty.steps;
-    tty.steps = sent;
-    write_steps_and(0, "", 0);
-    tty.steps = steps;
+    write_steps_and(0, tty.sent, "", 0);
     tty.restored = 0;
 }
 
 bool tty_write(const char* bytes, size_t count) {
     // Counted as sent before the write: an undo of a step that never arrived does no harm, a
     // step left on the terminal by a signal in between would.
-    int first = tty.sent;
-    tty.sent = tty.steps;
-    return write_steps_and(first, bytes, count);
+    const int first = tty.sent;
+    const int end = tty.steps;
+    tty.sent = end;
+    return write_steps_and(first, end, bytes, count);
 }
