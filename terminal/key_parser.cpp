@@ -522,6 +522,29 @@ bool one_number(const uint8_t* p, size_t count) {
 // An X10 mouse report: CSI M and three bytes of button and position, each of any value.
 constexpr size_t X10_REPORT_BYTES = 3;
 
+bool is_letter(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The key of an SS3 final byte without a modifier: a cursor or function key, else the keypad.
+KeyPress ss3_final_press(uint8_t final, uint8_t mods) {
+    KeyPress k = letter_press(final, mods);
+    return k.valid ? k : keypad_press(final, mods);
+}
+
+// CSI O and a letter, as qterminal sends keypad 5 (CSI O E): one key, read as SS3 and the letter.
+// CSI O with anything else is a sequence of its own (no key), and what follows is read anew.
+Parsed parse_csi_o(const uint8_t* bytes, size_t length, size_t start, uint32_t elapsed_ms,
+                   uint8_t extra) {
+    if (length == start + 1)
+        return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? complete_nothing(length) : NEEDS_MORE;
+    uint8_t final = bytes[start + 1];
+    if (!is_letter(final))
+        return complete_nothing(start + 1);
+    KeyPress k = ss3_final_press(final, 0);
+    return k.valid ? complete_key(start + 2, k, extra) : complete_nothing(start + 2);
+}
+
 // After CSI (from start): parameters, intermediates, one final byte.
 Parsed parse_csi(const uint8_t* bytes, size_t length, size_t start, uint32_t elapsed_ms,
                  uint8_t extra, KeyPress alone) {
@@ -537,6 +560,8 @@ Parsed parse_csi(const uint8_t* bytes, size_t length, size_t start, uint32_t ela
                 extra);
         return final >= 0x20 && final < 0x7F ? not_a_key(start + 2) : not_a_key(start + 1);
     }
+    if (bytes[start] == 'O') // qtermwidget's keypad: CSI O and an SS3 key's final letter
+        return parse_csi_o(bytes, length, start, elapsed_ms, extra);
     if (bytes[start] == 'M') {
         if (length >= start + 1 + X10_REPORT_BYTES)
             return complete_nothing(start + 1 + X10_REPORT_BYTES);
@@ -585,9 +610,7 @@ Parsed parse_ss3(const uint8_t* bytes, size_t length, size_t start, uint32_t ela
         if (modifier > LARGEST_MODIFIER)
             return complete_nothing(i + 1);
         uint8_t mods = mods_of(modifier);
-        KeyPress k = letter_press(c, mods);
-        if (!k.valid)
-            k = keypad_press(c, mods);
+        KeyPress k = ss3_final_press(c, mods);
         if (!k.valid && c >= 'a' && c <= 'd')
             k = rxvt_arrow(c, static_cast<uint8_t>(mods | MOD_CTRL));
         return k.valid ? complete_key(i + 1, k, extra) : complete_nothing(i + 1);

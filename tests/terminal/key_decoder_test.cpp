@@ -100,6 +100,10 @@ const Case CASES[] = {
     {"Shift+F1", "\x1b[1;2P", {0x5400}}, {"Ctrl+F1", "\x1b[1;5P", {0x5E00}}, {"Alt+F1", "\x1b[1;3P", {0x6800}},
     {"Shift+F3", "\x1b[1;2R", {0x5600}}, {"Shift+F5", "\x1b[15;2~", {0x5800}}, {"Shift+Tab", "\x1b[Z", {0x0F00}},
     {"keypad 5", "\x1b[E", {}},
+    // qtermwidget's keypad 5 with NumLock off: CSI O and the letter are one key, which gives nothing.
+    {"qterminal keypad 5", "\x1b[OE", {}}, {"qterminal keypad 5, then e", "\x1b[OE" "e", {0x1265}},
+    {"CSI O and a keypad final", "\x1b[Oq", {0x4F00}}, {"Alt and CSI O E", "\x1b\x1b[OE", {}},
+    {"CSI O, then a digit", "\x1b[O" "5", {0x0635}}, {"CSI O cut off", "\x1b[O", {}},
     // The keypad in application mode.
     {"KP +", "\x1bOk", {0x4E2B}}, {"KP -", "\x1bOm", {0x4A2D}}, {"KP *", "\x1bOj", {0x372A}},
     {"KP /", "\x1bOo", {0x352F}}, {"KP Enter", "\x1bOM", {0x1C0D}},
