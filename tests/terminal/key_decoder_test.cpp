@@ -506,6 +506,45 @@ TEST(KeyDecoder, ACutOffSequenceOrStringEndsAfterTheSettleTime) {
               Words{0x1E00});
 }
 
+// PuTTY's default bytes, the cursor keys in normal mode and the keypad in application mode.
+TEST(KeyDecoder, PuttyKeysWhereTheTerminalIsPutty) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        Words elsewhere; // any other terminal
+        Words putty;
+    } cases[] = {
+        {"Ctrl+Left", "\x1bOD", {0x4B00}, {0x7300}},
+        {"Ctrl+Right", "\x1bOC", {0x4D00}, {0x7400}},
+        {"Ctrl+Up", "\x1bOA", {0x4800}, {}},
+        {"Alt+Ctrl+Left", "\x1b\x1bOD", {}, {}},
+        {"Left", "\x1b[D", {0x4B00}, {0x4B00}},
+        {"Shift+F1 (also F11)", "\x1b[23~", {}, {0x5400}},
+        {"Shift+F2 (also F12)", "\x1b[24~", {}, {0x5500}},
+        {"Shift+F3", "\x1b[25~", {0x5600}, {0x5600}},
+        {"Ctrl+F11 elsewhere", "\x1b[23;5~", {}, {}},
+        {"F1 (also Ctrl+F1)", "\x1b[11~", {0x3B00}, {0x3B00}},
+        {"keypad NumLock", "\x1bOP", {0x3B00}, {}},
+        {"keypad /", "\x1bOQ", {0x3C00}, {0x352F}},
+        {"keypad *", "\x1bOR", {0x3D00}, {0x372A}},
+        {"keypad -", "\x1bOS", {0x3E00}, {0x4A2D}},
+        {"keypad +", "\x1bOl", {0x4E2B}, {0x4E2B}},
+        {"Shift+F1 of others", "\x1bO2P", {0x5400}, {0x5400}},
+        {"C1 SS3 Ctrl+Left",
+         "\xc2\x8f"
+         "D",
+         {0x4B00},
+         {0x7300}},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder other{};
+        EXPECT_EQ(feed_pieces(other, {{c.bytes, 0}}), c.elsewhere) << c.what;
+        KeyDecoder putty{};
+        putty.options.putty_keys = true;
+        EXPECT_EQ(feed_pieces(putty, {{c.bytes, 0}}), c.putty) << c.what;
+    }
+}
+
 TEST(KeyDecoder, CtrlBackspaceWhereTheTerminalSendsCtrlHAsASequence) {
     KeyDecoder plain{};
     EXPECT_EQ(feed_pieces(plain, {{"\x08\x1b[27;5;104~\x7f", 0}}), (Words{0x2308, 0x2308, 0x0E08}));
