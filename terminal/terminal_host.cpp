@@ -191,6 +191,8 @@ void finish_probe() {
 }
 
 void take_keyboard() {
+    host.decoder.options.putty_keys =
+        terminal_abilities(host.identity, std::getenv("TERM")).putty_keys;
     if (host.kitty_answered) {
         // Disambiguate, report alternate keys, report all keys: keypad keys become distinct.
         tty_step("\x1b[>13u", "\x1b[<u");
@@ -210,10 +212,8 @@ void take_keyboard() {
 void take_screen() {
     const char* term = std::getenv("TERM");
     TerminalAbilities abilities = terminal_abilities(host.identity, term);
-    ColourDepth depth = host.kind.depth;
-    if (abilities.direct_colour && (depth == ColourDepth::ansi16 || depth == ColourDepth::ansi256))
-        depth = ColourDepth::direct;
-    depth = palette_depth(depth, std::getenv("KOBCFG_PALETTE"));
+    ColourDepth depth =
+        palette_depth(answered_depth(host.kind.depth, abilities), std::getenv("KOBCFG_PALETTE"));
     // The Linux console would print an OSC string it does not know as text.
     bool cursor_colour = !host.kind.linux_console && depth != ColourDepth::none;
     host.options = RenderOptions{

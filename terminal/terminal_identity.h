@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "terminal/colours.h"
+
 struct TerminalIdentity {
     bool answered;    // a secondary attributes reply came
     uint16_t kind;    // its first number: 41 xterm, 65 VTE, 24 mlterm, 85 rxvt-unicode...
@@ -13,6 +15,8 @@ struct TerminalIdentity {
 
 struct TerminalAbilities {
     bool direct_colour;      // takes 24-bit colour whatever TERM and COLORTERM say
+    bool palette_256;        // takes the 256-colour palette whatever TERM says
+    bool putty_keys;         // sends PuTTY's keys (see DecoderOptions)
     bool double_width_lines; // draws DECDWL lines double width
     // The wheel in the alternate screen: the setup that keeps it from sending arrow keys (its
     // alternate scroll off, or mouse reports the decoder drops) and its undo; "" for a terminal
@@ -22,5 +26,9 @@ struct TerminalAbilities {
     const char* cursor_colour_undo; // gives the terminal's own cursor colour back
 };
 
-// term may be null: it only tells st, which sends no answer, from the rest.
+// term may be null: it only tells st and GNU screen, where no answer came, from the rest.
 TerminalAbilities terminal_abilities(const TerminalIdentity& identity, const char* term);
+
+// The colour form to draw in: the one TERM and COLORTERM gave (by_type), raised to what the
+// terminal's answer says it takes.
+ColourDepth answered_depth(ColourDepth by_type, const TerminalAbilities& abilities);
