@@ -16,6 +16,8 @@ constexpr uint16_t XTERM_DIRECT_COLOUR = 282; // the patch that brought 24-bit c
 constexpr uint16_t GNU_SCREEN = 83;
 constexpr uint16_t TMUX = 84;
 constexpr uint16_t PUTTY_VERSION = 136; // PuTTY answers 0 and this, whatever its release
+constexpr uint16_t ZUTTY = 64;          // answers as a VT520; modifyOtherKeys 1 of its own
+constexpr int ZUTTY_MODIFY_OTHER_KEYS = 1;
 
 // Alternate scroll off, and back as it was: xterm saves and restores it (its default is off),
 // konsole and alacritty have it on by default and answer no query.
@@ -43,8 +45,14 @@ bool is_screen(const char* term) {
 } // namespace
 
 TerminalAbilities terminal_abilities(const TerminalIdentity& identity, const char* term) {
-    TerminalAbilities abilities{
-        false, false, false, false, MOUSE_ON, MOUSE_OFF, CURSOR_COLOUR_RESET};
+    TerminalAbilities abilities{.direct_colour = false,
+                                .palette_256 = false,
+                                .putty_keys = false,
+                                .modify_other_keys_own = -1,
+                                .double_width_lines = false,
+                                .wheel_setup = MOUSE_ON,
+                                .wheel_undo = MOUSE_OFF,
+                                .cursor_colour_undo = CURSOR_COLOUR_RESET};
     if (!identity.answered) {
         if (is_st(term)) // its wheel sends Ctrl+E and Ctrl+Y unless mouse reports are on
             abilities.cursor_colour_undo = ST_CURSOR_COLOUR_RESET;
@@ -81,6 +89,9 @@ TerminalAbilities terminal_abilities(const TerminalIdentity& identity, const cha
         // colours are what its outer terminal's type says, which only TERM can tell.
         abilities.wheel_setup = abilities.wheel_undo = "";
         break;
+    case ZUTTY:
+        abilities.modify_other_keys_own = ZUTTY_MODIFY_OTHER_KEYS;
+        break;
     case TMUX: // passes 256 colours on as far as the outer terminal takes them
         abilities.palette_256 = true;
         break;
@@ -108,4 +119,11 @@ ColourDepth answered_depth(ColourDepth by_type, const TerminalAbilities& abiliti
     if (abilities.palette_256 && by_type == ColourDepth::ansi16)
         return ColourDepth::ansi256;
     return by_type;
+}
+
+std::string modify_other_keys_undo(int answered_mode, const TerminalAbilities& abilities) {
+    int mode = answered_mode >= 0 ? answered_mode : abilities.modify_other_keys_own;
+    if (mode < 0)
+        return "\x1b[>4m";
+    return "\x1b[>4;" + std::to_string(mode) + "m";
 }

@@ -115,3 +115,26 @@ TEST(TerminalIdentity, ColourFormByTheAnswerWhereTermDoesNotTell) {
         }
     }
 }
+
+// modifyOtherKeys back as the terminal had it: the mode it answered (xterm), the mode of its own
+// where it answers nothing and takes CSI > 4 m for 0 (zutty, 1), else reset to its own.
+TEST(TerminalIdentity, ModifyOtherKeysGoesBackToTheTerminalsOwn) {
+    const struct {
+        const char* what;
+        const char* reply;
+        int answered_mode;
+        const char* undo;
+    } cases[] = {
+        {"xterm, mode 0", "\x1b[>41;379;0c", 0, "\x1b[>4;0m"},
+        {"xterm set to 1 by its user", "\x1b[>41;379;0c", 1, "\x1b[>4;1m"},
+        {"zutty 0.14", "\x1b[>64;0;0c", -1, "\x1b[>4;1m"},
+        {"zutty answering after all", "\x1b[>64;0;0c", 2, "\x1b[>4;2m"},
+        {"mlterm", "\x1b[>24;279;0c", -1, "\x1b[>4m"},
+        {"no answer", "", -1, "\x1b[>4m"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modify_other_keys_undo(c.answered_mode,
+                                         terminal_abilities(identity_from(c.reply), "xterm")),
+                  c.undo)
+            << c.what;
+}
