@@ -265,8 +265,12 @@ std::string last_picture() {
 
 } // namespace
 
+const char* terminal_refusal() {
+    return tty_refusal();
+}
+
 bool terminal_start() {
-    if (!tty_usable())
+    if (tty_refusal() != nullptr)
         return false;
     host.kind = terminal_kind(std::getenv("TERM"), std::getenv("COLORTERM"));
     host.options =
