@@ -37,7 +37,8 @@
 set -euo pipefail
 
 EMU_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-EMU_NAMES="xterm kitty urxvt st alacritty xfce4-terminal konsole mlterm"
+EMU_NAMES="xterm kitty urxvt st alacritty xfce4-terminal konsole mlterm screen tmux-screen pterm
+    qterminal zutty"
 EMU_KEY_DELAY=${EMU_KEY_DELAY:-0.3}
 
 for emu_tool in Xvfb xdotool import xwininfo python3; do
@@ -94,6 +95,8 @@ emu_setup() {
 emu_binary() {
     case $1 in
     st) command -v st || command -v stterm ;;
+    screen) command -v screen >/dev/null && command -v xterm ;;
+    tmux-screen) command -v tmux >/dev/null && command -v xterm ;;
     *) command -v "$1" ;;
     esac
 }
@@ -182,6 +185,38 @@ YML
     mlterm)
         emu_env "$binary" --geometry 80x25+0+0 --type xft --aa --deffont "$font" --fontsize 15 \
             --sb=false -e $run ;;
+    screen) # GNU screen in xterm: its own settings but the splash, its sockets in a folder of ours
+        mkdir -m 700 -p "$EMU_TMP/screen"
+        echo "startup_message off" >"$EMU_TMP/screenrc"
+        emu_env SCREENDIR="$EMU_TMP/screen" "$binary" -geometry 80x25+0+0 -fa "$font" -fs 11 \
+            -e screen -c "$EMU_TMP/screenrc" $run ;;
+    tmux-screen) # tmux in xterm with upstream's default terminal type, no status line
+        printf 'set -g default-terminal screen\nset -g status off\n' >"$EMU_TMP/tmux.conf"
+        emu_env TMUX_TMPDIR="$EMU_TMP" "$binary" -geometry 80x25+0+0 -fa "$font" -fs 11 \
+            -e tmux -L emu -f "$EMU_TMP/tmux.conf" new-session $run ;;
+    pterm)
+        emu_env "$binary" -geometry 80x25+0+0 -fn "client:$font 11" -sb- -e $run ;;
+    qterminal) # no option sets its size or font: a settings file of ours does
+        mkdir -p "$EMU_TMP/config/qterminal.org"
+        cat >"$EMU_TMP/config/qterminal.org/qterminal.ini" <<INI
+[General]
+font="$font,11,-1,5,50,0,0,0,0,0"
+HideTabBarWithOneTab=true
+MenuVisible=false
+ScrollbarPosition=0
+TerminalMargin=0
+AskOnExit=false
+SavePosSize=false
+SaveSizeOnExit=true
+SavePosOnExit=true
+[MainWindow]
+size=@Size(${QT_W:-724} ${QT_H:-454})
+pos=@Point(0 0)
+INI
+        emu_env EMU_SETTLE=1 "$binary" -e "$run" ;;
+    zutty)
+        emu_env "$binary" -geometry 80x25 -font DejaVuSansMono -fontsize 15 -border 0 -quiet \
+            -e $run ;;
     *) emu_fail "unknown emulator $name" ;;
     esac >"$log" 2>&1 &
     EMU_PID=$!
