@@ -1,16 +1,18 @@
 # The real program in each real emulator: the PC's colours on the menu and in the colour
 # dialog, the cursor in the colour of its text while a field is edited, the 40-column mode, the
 # notice of a terminal too small, the wheel doing nothing, keys reaching the key map as the PC's
-# words (read back from the saved KOB.CFG), and the terminal's own cursor back after the run.
-# Screenshots go to $EMU_KEEP when it is set.
+# words (read back from the saved KOB.CFG), the terminal's own cursor back after the run, and the
+# same keys sending the same bytes before and after it. Screenshots go to $EMU_KEEP when it is set.
 source "$(dirname "$0")/lib.sh"
 
 KOBCFG=$(realpath "$1")
 
-# What each emulator is expected to do: the colour depth kobcfg takes there (direct or 256),
+# What each emulator is expected to do: the colour depth kobcfg takes there (direct, 256, or 16
+# where GNU screen cuts colours to its outer terminal's eight),
 # whether it draws double-width lines, how it colours the cursor (cursor: as OSC 12 sets it; text:
 # konsole, which takes no OSC 12 but draws the cursor in its cell's text colour by itself; own:
-# mlterm, which takes no OSC 12 and draws an underline cursor in its default foreground, black),
+# mlterm, which takes no OSC 12 and draws an underline cursor in its default foreground, black;
+# block:COLOUR: pterm and zutty, which take neither OSC 12 nor a cursor shape),
 # and the words of keys
 # that legacy bytes cannot tell apart: keypad + with NumLock off (main-row + where the terminal
 # ignores the application keypad; keypad - and * go with it), Ctrl+M, Ctrl+Enter, keypad Enter and Ctrl+Backspace (Enter,
