@@ -59,29 +59,19 @@ cursor_colour() {
     esac
 }
 
-# The PC's colours as the terminal shows them at the chosen depth; at 16 (GNU screen over an
-# outer terminal of 8 colours by its type) in xterm's own palette.
+# The PC's colours as the terminal shows them at each depth; at 16 (GNU screen over an outer
+# terminal of 8 colours by its type) in xterm's own palette.
+declare -A PC_COLOURS=(
+    [direct]="black=000000 grey=AAAAAA brown=AA5500 blue=0000AA green=00AA00 red=AA0000 yellow=FFFF55"
+    [256]="black=000000 grey=A8A8A8 brown=AF5F00 blue=0000AF green=00AF00 red=AF0000 yellow=FFFF5F"
+    [16]="black=000000 grey=E5E5E5 brown=CDCD00 blue=0000EE green=00CD00 red=CD0000 yellow=FFFF00"
+)
 colour() {
-    local name=$1
-    if [ "$depth" = 16 ]; then
-        case $name in
-        black) echo 000000 ;; grey) echo E5E5E5 ;; brown) echo CDCD00 ;; blue) echo 0000EE ;;
-        green) echo 00CD00 ;;
-        red) echo CD0000 ;; yellow) echo FFFF00 ;;
-        esac
-    elif [ "$depth" = 256 ]; then
-        case $name in
-        black) echo 000000 ;; grey) echo A8A8A8 ;; brown) echo AF5F00 ;; blue) echo 0000AF ;;
-        green) echo 00AF00 ;;
-        red) echo AF0000 ;; yellow) echo FFFF5F ;;
-        esac
-    else
-        case $name in
-        black) echo 000000 ;; grey) echo AAAAAA ;; brown) echo AA5500 ;; blue) echo 0000AA ;;
-        green) echo 00AA00 ;;
-        red) echo AA0000 ;; yellow) echo FFFF55 ;;
-        esac
-    fi
+    local entry
+    for entry in ${PC_COLOURS[$depth]}; do
+        [ "${entry%=*}" = "$1" ] && echo "${entry#*=}"
+    done
+    return 0
 }
 
 keep() { # keep a screenshot as PNG for a person to look at
