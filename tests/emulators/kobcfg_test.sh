@@ -334,8 +334,9 @@ run_in() {
 }
 
 # The keys whose bytes a run could change (keypad mode, modifyOtherKeys, metaSendsEscape, the
-# kitty flags), typed into a logger before and after it; ~ ends the log.
-AFTER_KEYS="KP_Add KP_Enter ctrl+m ctrl+i ctrl+Return alt+a shift+a Up F1 KP_Begin ctrl+BackSpace"
+# kitty flags), typed into a logger before and after it; ~ ends the log. Not F1: xfce4-terminal
+# takes it for its help.
+AFTER_KEYS="KP_Add KP_Enter ctrl+m ctrl+i ctrl+Return alt+a shift+a Up F5 KP_Begin ctrl+BackSpace"
 log_keys() {
     emu_wait_file "$EMU_WORK/$1.ready"
     emu_key $AFTER_KEYS asciitilde
