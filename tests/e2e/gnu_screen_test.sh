@@ -8,7 +8,8 @@ type -P screen >/dev/null || { # the program, not the capture function of that n
 }
 
 mkdir -m 700 "$WORK/screens"
-echo "startup_message off" > "$WORK/screenrc"
+# No splash; and no detaching when tmux goes at the end, so that screen and its window end too.
+printf 'startup_message off\nautodetach off\n' > "$WORK/screenrc"
 start_pane 80 25 "env SCREENDIR='$WORK/screens' screen -c '$WORK/screenrc' sh wrap.sh"
 past_error_screen
 wait_for "  Press any key to re-map it"

@@ -8,7 +8,9 @@
 #   emu_names                 the emulators to run: $EMU_ONLY (names separated by blanks) or
 #                             all of them, those not installed left out (said on stderr)
 #   emu_start NAME COMMAND    starts emulator NAME (xterm kitty urxvt st alacritty xfce4-terminal
-#                             konsole mlterm) at 80x25 cells in DejaVu Sans Mono, running the
+#                             konsole mlterm pterm qterminal zutty; screen and tmux-screen: xterm
+#                             running GNU screen, or tmux with default-terminal screen) at 80x25
+#                             cells in DejaVu Sans Mono, running the
 #                             shell command COMMAND in $EMU_WORK under LANG=C.UTF-8 and the
 #                             emulator's own TERM; waits for its window, measures its cell grid,
 #                             puts the pointer in it. Sets EMU_NAME, EMU_PID, EMU_WINDOW and
@@ -185,9 +187,10 @@ YML
     mlterm)
         emu_env "$binary" --geometry 80x25+0+0 --type xft --aa --deffont "$font" --fontsize 15 \
             --sb=false -e $run ;;
-    screen) # GNU screen in xterm: its own settings but the splash, its sockets in a folder of ours
+    screen) # GNU screen in xterm: its own settings but the splash and detaching on a hang-up, its
+        # sockets in a folder of ours
         mkdir -m 700 -p "$EMU_TMP/screen"
-        echo "startup_message off" >"$EMU_TMP/screenrc"
+        printf 'startup_message off\nautodetach off\n' >"$EMU_TMP/screenrc"
         emu_env SCREENDIR="$EMU_TMP/screen" "$binary" -geometry 80x25+0+0 -fa "$font" -fs 11 \
             -e screen -c "$EMU_TMP/screenrc" $run ;;
     tmux-screen) # tmux in xterm with upstream's default terminal type, no status line
