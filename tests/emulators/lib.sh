@@ -134,7 +134,7 @@ cd "$EMU_WORK" || exit 1
 echo \$\$ >> "$EMU_TMP/runners"
 if [ -e started ]; then exec sleep 600; fi
 : > started
-if [ "\$EMU_SETTLE" = 1 ]; then sleep 0.3; fi
+if [ -n "\$EMU_SETTLE" ]; then sleep "\$EMU_SETTLE"; fi
 printf '\033[?25l\033[H\033[2J\033[48;5;201m \033[25;80H \033[m'
 while [ ! -e go ]; do sleep 0.05; done
 printf '\033[m\033[H\033[2J\033[?25h'
@@ -178,7 +178,7 @@ font:
 YML
         emu_env "$binary" --config-file "$EMU_TMP/alacritty.yml" -e $run ;;
     xfce4-terminal)
-        emu_env EMU_SETTLE=1 "$binary" --disable-server --geometry 80x25+0+0 --hide-menubar \
+        emu_env EMU_SETTLE=0.3 "$binary" --disable-server --geometry 80x25+0+0 --hide-menubar \
             --hide-toolbar --hide-scrollbar --hide-borders --font "$font 11" -x $run ;;
     konsole)
         emu_env "$binary" --separate --builtin-profile --hide-menubar --hide-tabbar \
@@ -216,7 +216,7 @@ SavePosOnExit=true
 size=@Size(${QT_W:-724} ${QT_H:-454})
 pos=@Point(0 0)
 INI
-        emu_env EMU_SETTLE=1 "$binary" -e "$run" ;;
+        emu_env EMU_SETTLE=1.5 "$binary" -e "$run" ;;
     zutty)
         emu_env "$binary" -geometry 80x25 -font DejaVuSansMono -fontsize 15 -border 0 -quiet \
             -e $run ;;
