@@ -147,6 +147,7 @@ own_cursor_back() {
 }
 menu_shown() { background_is 1 2 "$(colour grey)" "$1" && has_colour 1 3 "$(colour black)" "$1"; }
 same_picture() { cmp -s "$1" "$2"; }
+different_from() { ! cmp -s "$1" "$2"; }
 # A row from column 0 to 30 in the notice's red.
 notice_row() {
     local r
@@ -179,6 +180,15 @@ run_in() {
     same_picture "$EMU_WORK/before.ppm" "$EMU_WORK/after.ppm" || {
         keep wheel "$EMU_WORK/after.ppm"
         emu_fail "the wheel changed the screen"
+    }
+
+    # Esc alone leaves the colour dialog (GNU screen holds it back while mouse reports are on).
+    emu_key e
+    emu_wait_for different_from "$EMU_WORK/before.ppm" || emu_fail "no colour dialog"
+    emu_key Escape
+    emu_wait_for same_picture "$EMU_WORK/before.ppm" || {
+        keep dialog-esc "$EMU_LAST_SHOT"
+        emu_fail "Esc did not leave the colour dialog"
     }
 
     # A field being edited: the cursor in the text's black.
