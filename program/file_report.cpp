@@ -158,15 +158,24 @@ std::string backup_line(BackupOutcome backup, const std::string& host_path) {
     const std::string file = printable(absolute_name(host_path));
     const std::string kept_in = printable(
         absolute_name(host_path.substr(0, folder_end) + backup_name(host_path.substr(folder_end))));
-    return backup == BackupOutcome::kept
-               ? "kobcfg: the old bytes of " + file + " are kept in " + kept_in
-               : "kobcfg: warning: the old bytes of " + file + " are not kept in " + kept_in;
+    switch (backup) {
+    case BackupOutcome::kept:
+        return "kobcfg: the old bytes of " + file + " are kept in " + kept_in;
+    case BackupOutcome::not_kept:
+        return "kobcfg: the old bytes of " + file + " cannot be kept in " + kept_in;
+    case BackupOutcome::gone:
+        return "kobcfg: warning: " + file + " was replaced after it did not load; no backup " +
+               "taken, " + kept_in + " left as it was";
+    default:
+        return "kobcfg: warning: the old bytes of " + file + " are not kept in " + kept_in;
+    }
 }
 
 void report_outcome(const RunOutcome& outcome, BackupOutcome backup, const std::string& host_path,
                     const std::string& name) {
-    // The backup is no part of the save: where its name takes none, the save went on without it.
-    if (outcome.save == SaveOutcome::saved) {
+    // Where the backup could not be kept the save failed for it; else the backup is told after a
+    // save only.
+    if (outcome.save == SaveOutcome::saved || backup == BackupOutcome::not_kept) {
         if (const std::string line = backup_line(backup, host_path); !line.empty())
             report_line(line);
     }

@@ -9,7 +9,7 @@ export PATH=/usr/bin:/bin
 k() { setsid "$KOBCFG" "$@"; }
 
 # A file whose key map is in save order comes back byte for byte; any other file as a save
-# writes it (an empty text keeps every field, and the save sorts the map).
+# writes it (a text that sets a field as it is keeps every field, and the save sorts the map).
 for seed in sorted_defaults_file full_map_file empty_map_file defaults_file odd_values_file; do
     cp "$SEEDS/$seed" F.CFG
     k --dump F.CFG > f.txt 2> err || fail "$seed: dump failed: $(cat err)"
@@ -17,7 +17,8 @@ for seed in sorted_defaults_file full_map_file empty_map_file defaults_file odd_
     k --restore G.CFG < f.txt 2> err || fail "$seed: restore failed: $(cat err)"
     [ "$(tail -n 1 err)" = "kobcfg: saved $WORK/G.CFG" ] || fail "$seed: restore said '$(cat err)'"
     cp F.CFG H.CFG
-    k --restore H.CFG < /dev/null 2> err || fail "$seed: saving it failed: $(cat err)"
+    echo 'tab_size = '"$(sed -n 's/^tab_size = \([-0-9]*\).*/\1/p' f.txt)" |
+        k --restore H.CFG 2> err || fail "$seed: saving it failed: $(cat err)"
     cmp -s G.CFG H.CFG || fail "$seed: the restored file differs from a save of it"
     case $seed in
     sorted_* | full_* | empty_*) cmp -s F.CFG G.CFG || fail "$seed: the restored file differs" ;;
@@ -68,14 +69,14 @@ status=0
 echo 'tab_size = 7' | k --restore - 2> err || status=$?
 [ "$status" = 2 ] && [ ! -e ./- ] || fail "--restore -: $status $(cat err)"
 
-# --defaults: the built-in defaults as text, with no file read or made; restored, the very file
-# a first save writes.
+# --defaults: the built-in defaults as text, with no file read or made; restored over a file
+# of other values, the defaults as a save leaves them (the map sorted).
 mkdir defaults && cd defaults
 k --dump --defaults > ../defaults.txt 2> ../err || fail "--dump --defaults: $(cat ../err)"
 [ -z "$(ls -A)" ] || fail "--dump --defaults made a file: $(ls -A)"
+cp "$SEEDS/full_map_file" D.CFG
 k --restore D.CFG < ../defaults.txt 2> /dev/null
-k --restore E.CFG < /dev/null 2> /dev/null
-cmp -s D.CFG E.CFG || fail "--defaults restored: not the file a first save writes"
+cmp -s D.CFG "$SEEDS/sorted_defaults_file" || fail "--defaults restored: not the defaults"
 printf 'damaged' > KOB.CFG
 k --defaults --dump | cmp -s - ../defaults.txt || fail "--defaults read the KOB.CFG there"
 cd ..
@@ -89,7 +90,7 @@ done
 # One field changes one line of the dump; the located KOB.CFG is the default FILE. (Saved once
 # first, so that its map is in the order every save leaves.)
 cp "$SEEDS/odd_values_file" KOB.CFG
-k --restore < /dev/null 2> /dev/null
+echo 'tab_size = -32768' | k --restore 2> /dev/null
 cp KOB.CFG saved_first.cfg
 k --dump > before.txt
 echo 'tab_size = 8' | k --restore 2> err || fail "partial restore: $(cat err)"
@@ -114,7 +115,7 @@ k --dump onpath/KOB.CFG | grep -q '^wrap_column = 60$' || fail "restore along PA
 # cannot run under a tracer.)
 if command -v strace >/dev/null 2>&1; then
     mkdir -p race/here race/onpath
-    for command in --dump --restore; do
+    for command in --dump "--restore --force"; do
         rm -f race/here/* race/onpath/*
         printf 'damaged' > race/onpath/KOB.CFG
         echo 'tab_size = 3' > race/text
@@ -143,7 +144,7 @@ if command -v strace >/dev/null 2>&1; then
         found="$WORK/race/onpath/KOB.CFG"
         case $command in
         --dump) [ "$status" = 1 ] && grep -q "^kobcfg: $found does not load: " err ;;
-        --restore)
+        --restore*)
             [ "$status" = 0 ] && grep -q "^kobcfg: warning: $found does not load " err &&
                 [ "$(tail -n 1 err)" = "kobcfg: saved $found" ]
             ;;
@@ -201,9 +202,24 @@ for case in "missing|no.cfg|No such file or directory" \
     grep -q "^kobcfg: $WORK/$name does not load: .*$reason" err || fail "$what: '$(cat err)'"
 done
 
-# A damaged file is overwritten by a restore only with a warning, from the defaults; then a line
-# tells where its bytes are kept, or, where the backup's name takes no backup (a folder or a
-# read-only file there), that they are not: what is there then stays as it was.
+# A file that is there but does not load (a damaged one, or a dump given as FILE by mistake) is
+# refused with the reason, and --check says the same; nothing is written, no backup made.
+k --dump saved.cfg > dump.txt
+for name in trailing.cfg dump.txt; do
+    cp "$name" before
+    for command in --restore --check; do
+        status=0
+        echo 'tab_size = 3' | k $command "$name" 2> err || status=$?
+        [ "$status" = 1 ] && [ "$(cat err)" = "kobcfg: $WORK/$name does not load (Exec format \
+error (not a KOB.CFG: its length or signature is wrong)); use --force to replace it" ] ||
+            fail "$command $name: $status $(cat err)"
+        cmp -s "$name" before && [ ! -e "${name%.*}.bak" ] || fail "$command $name: changed"
+    done
+done
+
+# With --force it is overwritten, with a warning, from the defaults; then a line tells where its
+# bytes are kept, or, where the backup's name takes no backup (a folder or a read-only file
+# there), that they are not: what is there then stays as it was.
 cp trailing.cfg damaged.cfg
 for there in nothing folder read-only; do
     cp damaged.cfg trailing.cfg
@@ -213,7 +229,7 @@ for there in nothing folder read-only; do
     read-only) echo old > trailing.bak && chmod 444 trailing.bak ;;
     esac
     status=0
-    echo 'tab_size = 3' | k --restore trailing.cfg 2> err || status=$?
+    echo 'tab_size = 3' | k --restore --force trailing.cfg 2> err || status=$?
     old="the old bytes of $WORK/trailing.cfg"
     kept="kobcfg: $old are kept in $WORK/trailing.bak"
     [ $there = nothing ] || kept="kobcfg: warning: $old are not kept in $WORK/trailing.bak"
@@ -229,6 +245,43 @@ takes the defaults$" err || fail "damaged file, $there as the backup: $status $(
     esac
 done
 rm -rf trailing.bak
+
+# A text with no statement restores nothing, and says so; the file stays as it was.
+cp saved.cfg before
+for text in '' $'# only a comment\n\n   \n'; do
+    status=0
+    printf '%s' "$text" | k --restore saved.cfg 2> err || status=$?
+    [ "$status" = 1 ] && [ "$(cat err)" = "<stdin>: nothing to restore: the text has no field or key line
+kobcfg: nothing saved" ] || fail "empty text: $status $(cat err)"
+done
+cmp -s saved.cfg before || fail "empty text: the file changed"
+
+# --check: the messages and status of the restore, nothing written; a new file is not made.
+cp saved.cfg checked.cfg
+status=0
+printf 'tab_size = 9\nwrap_column = 0\n' | k --check checked.cfg 2> err || status=$?
+[ "$status" = 0 ] && [ "$(cat err)" = "<stdin>:2: warning: wrap_column 0 is below 1: the menus never store it
+kobcfg: $WORK/checked.cfg would be saved; --check saves nothing" ] || fail "--check: $status $(cat err)"
+cmp -s checked.cfg saved.cfg || fail "--check wrote the file"
+status=0
+printf 'tab_size = x\n' | k --check new.cfg 2> err || status=$?
+[ "$status" = 1 ] && [ ! -e new.cfg ] && [ "$(tail -n 1 err)" = "kobcfg: nothing saved" ] ||
+    fail "--check of a bad text: $status $(cat err)"
+echo 'tab_size = 9' | k --check new.cfg 2> /dev/null && [ ! -e new.cfg ] || fail "--check made a file"
+
+# Errors come before warnings, however many warnings stand before them, and what is left out is
+# counted: a dump of a file with many words no key gives (149 of 150 here), and one typo at its
+# end.
+{
+    echo 'keys = none'
+    for i in $(seq 150); do printf 'key 0x%04X = 1\n' $((0x0100 + i)); done
+    echo 'tab_size = eight'
+} > many.txt
+status=0
+k --restore saved.cfg < many.txt 2> err || status=$?
+[ "$status" = 1 ] && [ "$(head -n 1 err)" = '<stdin>:152: tab_size: "eight" is not a number' ] &&
+    [ "$(tail -n 2 err)" = "<stdin>: 50 more warnings not shown
+kobcfg: nothing saved" ] && [ "$(wc -l < err)" = 102 ] || fail "many warnings, one error: $(head -n 3 err)"
 
 # Nor is a restore saved over a folder or a pipe.
 for name in folder.cfg pipe.cfg; do
