@@ -373,7 +373,7 @@ int open_old(FileReplacement& r, const struct stat& folder, bool& is_link) {
         } else if (S_ISREG(entry.st_mode)) {
             flags |= O_NOFOLLOW;
         } else {
-            return REPLACE_REFUSED;
+            return S_ISDIR(entry.st_mode) ? EISDIR : REPLACE_REFUSED;
         }
         r.old_file = openat(r.folder, name, flags);
         if (r.old_file < 0 && errno == ELOOP && !is_link)
@@ -486,6 +486,13 @@ int replacement_begin(FileReplacement& r, const char* path) {
     std::string folder;
     std::string name;
     split(path, folder, name);
+    // A name that ends in a slash names a folder: the host's reason why no file goes there.
+    if (name.empty()) {
+        struct stat st;
+        if (stat(path, &st) != 0)
+            return errno;
+        return S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR;
+    }
     r.folder = open_folder(AT_FDCWD, folder.c_str());
     return begin_or_close(r, name);
 }

@@ -132,6 +132,25 @@ wait_for "status=0"
     fail "err after a refused save: $(cat "$WORK/err")"
 [ -z "$(ls -A "$HERE/locked")" ] || fail "something was left in the locked folder"
 
+# A folder or a pipe as FILE: the error screens give the DOS texts, the line after the run the
+# host's reason, as --dump gives it; neither is changed.
+mkdir "$HERE/folder.cfg"
+mkfifo "$HERE/pipe.cfg"
+for case in "folder.cfg|Is a directory" "pipe.cfg|not a regular file"; do
+    name=${case%|*}
+    run_pane file "$name"
+    past_error_screen
+    save_and_quit
+    wait_for "  Error: Permission denied"
+    wait_for "  Quit anyway [Y/N]?"
+    t send-keys -t main y
+    wait_for "status=0"
+    [ "$(cat "$WORK/err")" = "kobcfg: $HERE/$name not saved: ${case#*|}" ] ||
+        fail "err after a save to $name: $(cat "$WORK/err")"
+done
+[ -d "$HERE/folder.cfg" ] && [ -z "$(ls -A "$HERE/folder.cfg")" ] && [ -p "$HERE/pipe.cfg" ] ||
+    fail "the folder or the pipe changed"
+
 # A failed save whose error number has no text: the host's reason is told.
 mkdir "$HERE/disk"
 if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=16k kobcfg-e2e "$HERE/disk" 2>/dev/null; then

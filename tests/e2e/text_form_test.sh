@@ -109,6 +109,33 @@ cmp -s path.txt before.txt || fail "dump along PATH: not the file on PATH"
 [ -z "$(ls elsewhere)" ] || fail "restore along PATH wrote in the current directory"
 k --dump onpath/KOB.CFG | grep -q '^wrap_column = 60$' || fail "restore along PATH: not saved"
 
+# --which names the file a run would load and save, as the run chooses it: the current folder's,
+# else the first on PATH, else a new one here; status 1 where what it names is no file.
+mkdir -p which/here which/onpath
+w() { (cd which/here && PATH="$WORK/which/onpath:$PATH" k --which "$@"); }
+[ "$(w)" = "$WORK/which/here/KOB.CFG (new)" ] || fail "--which, no file: $(w)"
+cp saved_first.cfg which/onpath/KOB.CFG
+[ "$(w)" = "$WORK/which/onpath/KOB.CFG" ] || fail "--which, a file on PATH: $(w)"
+cp saved_first.cfg which/here/KOB.CFG
+[ "$(w)" = "$WORK/which/here/KOB.CFG" ] || fail "--which, a file here: $(w)"
+[ "$(w ../onpath/KOB.CFG)" = "$WORK/which/onpath/KOB.CFG" ] || fail "--which FILE"
+[ "$(w nowhere/x.cfg 2>&1)" = "kobcfg: $WORK/which/here/nowhere/x.cfg: No such file or directory" ] ||
+    fail "--which of a missing folder: $(w nowhere/x.cfg 2>&1)"
+rm which/here/KOB.CFG which/onpath/KOB.CFG
+mkdir which/here/KOB.CFG
+status=0
+w > out 2> err || status=$?
+[ "$status" = 1 ] && [ ! -s out ] && [ "$(cat err)" = "kobcfg: $WORK/which/here/KOB.CFG: Is a directory" ] ||
+    fail "--which of a folder: $status $(cat out err)"
+
+# A PATH entry with a blank in it is one folder: not "my" on the one side and "dir" (here) on the
+# other, though both hold a KOB.CFG.
+mkdir -p "which/pd/my dir" which/pd/my which/here/dir
+for f in "which/pd/my dir" which/pd/my which/here/dir; do cp saved_first.cfg "$f/KOB.CFG"; done
+rmdir which/here/KOB.CFG
+[ "$(cd which/here && PATH="$WORK/which/pd/my dir:$PATH" k --which)" = "$WORK/which/pd/my dir/KOB.CFG" ] ||
+    fail "--which with a blank in PATH: $(cd which/here && PATH="$WORK/which/pd/my dir:$PATH" k --which)"
+
 # The messages name the file that was found and loaded, even when another KOB.CFG turns up ahead
 # of it once the search is over: strace stops kobcfg as it opens the damaged file it found on
 # PATH, and a file is put into the current folder then. (The leak check of a sanitized build
@@ -152,6 +179,49 @@ if command -v strace >/dev/null 2>&1; then
         grep -q "$WORK/race/here" err && fail "$command named the file that turned up: $(cat err)"
         [ "$(cat race/here/KOB.CFG)" = other ] || fail "$command changed the file that turned up"
     done
+fi
+
+# The backup is of the file whose load failed, and of no other: this restore is stopped once it
+# has opened the damaged file, another restore saves over that file (its backup takes the
+# damaged bytes), then this one goes on. It takes no backup of the other's valid file, and says
+# so; the damaged bytes stay in the backup.
+if command -v strace >/dev/null 2>&1; then
+    mkdir -p race2
+    printf 'damaged' > race2/KOB.CFG
+    echo 'tab_size = 3' > race2/text
+    rm -f race2/trace
+    (ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec strace -o race2/trace \
+        -P "$WORK/race2/KOB.CFG" -e trace=openat -e inject=openat:signal=SIGSTOP:when=1 \
+        "$KOBCFG" --restore --force "$WORK/race2/KOB.CFG") < race2/text > /dev/null 2> err &
+    tracer=$!
+    for _ in $(seq 200); do
+        grep -q '^--- stopped by SIGSTOP ---$' race2/trace 2> /dev/null && break
+        sleep 0.05
+    done
+    stopped=$(pgrep -P "$tracer" || true)
+    grep -q '^--- stopped by SIGSTOP ---$' race2/trace 2> /dev/null && [ -n "$stopped" ] || {
+        kill -KILL "$tracer" $stopped 2> /dev/null
+        fail "the restore did not stop at the open"
+    }
+    echo 'tab_size = 5' | k --restore --force race2/KOB.CFG 2> other ||
+        fail "the other restore: $(cat other)"
+    cmp -s race2/KOB.BAK <(printf 'damaged') || fail "the other restore kept no backup"
+    kill -CONT "$stopped"
+    status=0
+    wait "$tracer" || status=$?
+    [ "$status" = 0 ] && [ "$(tail -n 2 err)" = "kobcfg: warning: $WORK/race2/KOB.CFG was replaced \
+after it did not load; no backup taken, $WORK/race2/KOB.BAK left as it was
+kobcfg: saved $WORK/race2/KOB.CFG" ] || fail "backup after another save: $status $(cat err)"
+    cmp -s race2/KOB.BAK <(printf 'damaged') || fail "the damaged bytes are lost: $(cat race2/KOB.BAK)"
+fi
+
+# A megabyte of faults costs memory in proportion to the text, not to the faults: a hundred of
+# each kind are kept, the others counted. (A sanitized build cannot start under such a limit.)
+if (ulimit -v 40000 && "$KOBCFG" --version > /dev/null 2>&1); then
+    status=0
+    (ulimit -v 40000 && yes x | head -c 1048576 | k --restore many.cfg) 2> err || status=$?
+    [ "$status" = 1 ] && [ "$(tail -n 2 err)" = "<stdin>: 524188 more errors not shown
+kobcfg: nothing saved" ] && [ ! -e many.cfg ] || fail "a megabyte of faults: $status $(tail -n 3 err)"
 fi
 
 # Bad text: every wrong line told, exit 1, the file untouched.
@@ -292,6 +362,32 @@ for name in folder.cfg pipe.cfg; do
         fail "restore to $name: $status $(cat err)"
 done
 [ -z "$(ls folder.cfg)" ] && [ -p pipe.cfg ] || fail "restore to a folder or a pipe changed it"
+
+# A name that ends in a slash names a folder: the host's reason for it, the slash kept.
+mkdir real
+cp saved.cfg real/KOB.CFG
+for case in "real/KOB.CFG/|Not a directory" "nodir/|No such file or directory" \
+    "real/|Is a directory"; do
+    name=${case%|*}
+    status=0
+    echo 'tab_size = 3' | k --restore "$name" 2> err || status=$?
+    [ "$status" = 1 ] && [ "$(cat err)" = "kobcfg: $WORK/$name not saved: ${case#*|}" ] ||
+        fail "restore to $name: $status $(cat err)"
+done
+cmp -s real/KOB.CFG saved.cfg && [ ! -e nodir ] || fail "restore to a name with a slash wrote"
+
+# In a folder deeper than PATH_MAX the current folder has no name: the file is named as far as
+# it is known, once.
+(
+    mkdir deep && cd deep
+    for i in $(seq 20); do
+        d=$(printf 'd%0250d' "$i")
+        mkdir "$d" && cd "$d"
+    done
+    echo 'tab_size = 3' | k --restore 2> ../err0 || fail "restore in a deep folder: $(cat ../err0)"
+    [ "$(cat ../err0)" = "kobcfg: saved KOB.CFG" ] || fail "deep folder: $(cat ../err0)"
+    [ "$(k --which)" = KOB.CFG ] || fail "--which in a deep folder: $(k --which)"
+) 2> err || fail "$(cat err)"
 
 # A read-only file is not saved over; it stays as it was.
 cp saved.cfg ro.cfg
