@@ -136,34 +136,40 @@ rmdir which/here/KOB.CFG
 [ "$(cd which/here && PATH="$WORK/which/pd/my dir:$PATH" k --which)" = "$WORK/which/pd/my dir/KOB.CFG" ] ||
     fail "--which with a blank in PATH: $(cd which/here && PATH="$WORK/which/pd/my dir:$PATH" k --which)"
 
+# Starts kobcfg with the arguments in the folder under strace, which stops it as it opens the
+# file: standard input from the input file, standard error into err. Sets tracer (strace) and
+# stopped (kobcfg). strace tells when the stop has taken hold; the process is in a tracing stop at
+# every system call as well. (The leak check of a sanitized build cannot run under a tracer.)
+stop_at_open() {
+    local folder=$1 file=$2 input=$3
+    shift 3
+    rm -f "$WORK/trace"
+    (cd "$folder" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        exec strace -o "$WORK/trace" -P "$file" -e trace=openat \
+        -e inject=openat:signal=SIGSTOP:when=1 "$KOBCFG" "$@") < "$input" > /dev/null 2> err &
+    tracer=$!
+    for _ in $(seq 200); do
+        grep -q '^--- stopped by SIGSTOP ---$' "$WORK/trace" 2> /dev/null && break
+        sleep 0.05
+    done
+    stopped=$(pgrep -P "$tracer" || true)
+    grep -q '^--- stopped by SIGSTOP ---$' "$WORK/trace" 2> /dev/null && [ -n "$stopped" ] || {
+        kill -KILL "$tracer" $stopped 2> /dev/null || true
+        fail "$*: kobcfg did not stop at the open"
+    }
+}
+
 # The messages name the file that was found and loaded, even when another KOB.CFG turns up ahead
 # of it once the search is over: strace stops kobcfg as it opens the damaged file it found on
-# PATH, and a file is put into the current folder then. (The leak check of a sanitized build
-# cannot run under a tracer.)
+# PATH, and a file is put into the current folder then.
 if command -v strace >/dev/null 2>&1; then
     mkdir -p race/here race/onpath
     for command in --dump "--restore --force"; do
         rm -f race/here/* race/onpath/*
         printf 'damaged' > race/onpath/KOB.CFG
         echo 'tab_size = 3' > race/text
-        rm -f race/trace
-        (cd race/here && PATH="$WORK/race/onpath:$PATH" \
-            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec strace -o ../trace \
-            -P "$WORK/race/onpath/KOB.CFG" -e trace=openat \
-            -e inject=openat:signal=SIGSTOP:when=1 "$KOBCFG" $command) \
-            < race/text > /dev/null 2> err &
-        tracer=$!
-        # strace tells when the stop has taken hold; the process is in a tracing stop at every
-        # system call as well.
-        for _ in $(seq 200); do
-            grep -q '^--- stopped by SIGSTOP ---$' race/trace 2> /dev/null && break
-            sleep 0.05
-        done
-        stopped=$(pgrep -P "$tracer" || true)
-        grep -q '^--- stopped by SIGSTOP ---$' race/trace 2> /dev/null && [ -n "$stopped" ] || {
-            kill -KILL "$tracer" $stopped 2> /dev/null
-            fail "$command: kobcfg did not stop at the open"
-        }
+        PATH="$WORK/race/onpath:$PATH" stop_at_open race/here "$WORK/race/onpath/KOB.CFG" \
+            race/text $command
         printf 'other' > race/here/KOB.CFG
         kill -CONT "$stopped"
         status=0
@@ -189,20 +195,7 @@ if command -v strace >/dev/null 2>&1; then
     mkdir -p race2
     printf 'damaged' > race2/KOB.CFG
     echo 'tab_size = 3' > race2/text
-    rm -f race2/trace
-    (ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec strace -o race2/trace \
-        -P "$WORK/race2/KOB.CFG" -e trace=openat -e inject=openat:signal=SIGSTOP:when=1 \
-        "$KOBCFG" --restore --force "$WORK/race2/KOB.CFG") < race2/text > /dev/null 2> err &
-    tracer=$!
-    for _ in $(seq 200); do
-        grep -q '^--- stopped by SIGSTOP ---$' race2/trace 2> /dev/null && break
-        sleep 0.05
-    done
-    stopped=$(pgrep -P "$tracer" || true)
-    grep -q '^--- stopped by SIGSTOP ---$' race2/trace 2> /dev/null && [ -n "$stopped" ] || {
-        kill -KILL "$tracer" $stopped 2> /dev/null
-        fail "the restore did not stop at the open"
-    }
+    stop_at_open . "$WORK/race2/KOB.CFG" race2/text --restore --force "$WORK/race2/KOB.CFG"
     echo 'tab_size = 5' | k --restore --force race2/KOB.CFG 2> other ||
         fail "the other restore: $(cat other)"
     cmp -s race2/KOB.BAK <(printf 'damaged') || fail "the other restore kept no backup"
