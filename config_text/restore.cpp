@@ -172,7 +172,7 @@ struct Restore {
         const auto [at, first] = key_lines.try_emplace(key, line);
         if (!first) {
             error("key " + excerpt(spec) + " is set twice (first on line " +
-                  std::to_string(at->second) + ")");
+                  std::to_string(at->second) + "); after keys = none a key may be bound twice");
             return;
         }
         int found = -1;

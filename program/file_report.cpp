@@ -172,8 +172,8 @@ std::string backup_line(BackupOutcome backup, const std::string& host_path) {
     case BackupOutcome::not_kept:
         return "kobcfg: the old bytes of " + file + " cannot be kept in " + kept_in;
     case BackupOutcome::gone:
-        return "kobcfg: warning: " + file + " was replaced after it did not load; no backup " +
-               "taken, " + kept_in + " left as it was";
+        return "kobcfg: warning: " + file + " changed after it did not load; no backup taken, " +
+               kept_in + " left as it was";
     default:
         return "kobcfg: warning: the old bytes of " + file + " are not kept in " + kept_in;
     }

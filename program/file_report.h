@@ -34,7 +34,7 @@ std::string outcome_line_for(const RunOutcome& outcome, const std::string& name)
 
 // After a save over a file that did not load, where its old bytes are: "kobcfg: the old bytes of
 // /abs/KOB.CFG are kept in /abs/KOB.BAK", that they cannot be (the save failed for it), or a
-// warning that they are not, or that the file had been replaced and no backup was taken. Empty
+// warning that they are not, or that the file had changed since and no backup was taken. Empty
 // after any other save: a file that loaded gets no backup.
 std::string backup_line(BackupOutcome backup, const std::string& host_path);
 

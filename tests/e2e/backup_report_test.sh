@@ -68,7 +68,7 @@ printf 'damaged' > "$HERE/KOB.CFG"
 save_over damaged "(cd '$HERE' && echo 'tab_size = 5' | '$KOBCFG' --restore --force KOB.CFG 2> '$WORK/other')"
 wait_for "status=0"
 [ "$(cat "$HERE/KOB.BAK")" = damaged ] || fail "the damaged bytes are lost: $(cat "$HERE/KOB.BAK")"
-printf -v expected 'kobcfg: warning: %s was replaced after it did not load; no backup taken, %s left as it was\nkobcfg: saved %s' \
+printf -v expected 'kobcfg: warning: %s changed after it did not load; no backup taken, %s left as it was\nkobcfg: saved %s' \
     "$HERE/KOB.CFG" "$HERE/KOB.BAK" "$HERE/KOB.CFG"
 [ "$(cat "$WORK/err")" = "$expected" ] || fail "saved over after the load: err: $(cat "$WORK/err")"
 end_run

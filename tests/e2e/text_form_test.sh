@@ -202,8 +202,8 @@ if command -v strace >/dev/null 2>&1; then
     kill -CONT "$stopped"
     status=0
     wait "$tracer" || status=$?
-    [ "$status" = 0 ] && [ "$(tail -n 2 err)" = "kobcfg: warning: $WORK/race2/KOB.CFG was replaced \
-after it did not load; no backup taken, $WORK/race2/KOB.BAK left as it was
+    [ "$status" = 0 ] && [ "$(tail -n 2 err)" = "kobcfg: warning: $WORK/race2/KOB.CFG changed after \
+it did not load; no backup taken, $WORK/race2/KOB.BAK left as it was
 kobcfg: saved $WORK/race2/KOB.CFG" ] || fail "backup after another save: $status $(cat err)"
     cmp -s race2/KOB.BAK <(printf 'damaged') || fail "the damaged bytes are lost: $(cat race2/KOB.BAK)"
 fi

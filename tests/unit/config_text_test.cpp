@@ -425,7 +425,8 @@ const BadCase BAD_CASES[] = {
     {"no_keys_twice", "keys = none\nkeys = none\n", {"2: keys is set twice (first on line 1)"}},
     {"key_set_twice",
      "key F9 = 1\nkey F9 (0x4300) = none\n",
-     {"2: key F9 (0x4300) is set twice (first on line 1)"}},
+     {"2: key F9 (0x4300) is set twice (first on line 1); after keys = none a key may be bound "
+      "twice"}},
     {"too_many_bindings", many_key_lines(513), {"514: more than 512 key bindings"}},
     {"too_many_merged", many_key_lines(457).substr(12), {"457: more than 512 key bindings"}},
     {"modifier_twice",
@@ -547,6 +548,13 @@ TEST(ConfigText, TimeGoesWithTheLengthOfTheText) {
                   },
                   1),
               20);
+}
+
+// A message quotes the start of a long text, cut between characters.
+TEST(ConfigText, AnExcerptEndsOnACharacter) {
+    EXPECT_EQ(excerpt(std::string(60, 'a')), std::string(60, 'a'));
+    EXPECT_EQ(excerpt(std::string(59, 'a') + "\u00e9bc"), std::string(59, 'a') + "...");
+    EXPECT_EQ(excerpt(std::string(58, 'a') + "\u00e9bc"), std::string(58, 'a') + "\u00e9...");
 }
 
 // However many faults a text holds, a hundred of each kind are kept and the others counted.
