@@ -63,6 +63,11 @@ if command -v perl >/dev/null 2>&1; then
     { sleep 0.3; echo 'tab_size = 7'; } | nonblocking_stdin --restore F.CFG 2> err ||
         fail "--restore from a non-blocking pipe: $(cat err)"
     k --dump F.CFG | grep -q '^tab_size = 7$' || fail "--restore from a non-blocking pipe: not saved"
+    # The wait is a wait, not a loop of reads: over 1.6 s of it, the run takes a small part of
+    # that in CPU time (a loop that reads again at once would take all of it).
+    TIMEFORMAT='%3U %3S'
+    { time { sleep 1.6; echo 'tab_size = 6'; } | nonblocking_stdin --restore F.CFG 2> err; } 2> cpu
+    awk '{ exit !($1 + $2 < 0.4) }' cpu || fail "waiting on a non-blocking pipe took $(cat cpu) s CPU"
 fi
 # A restore saves no file named -: that is its input.
 status=0
