@@ -502,51 +502,59 @@ double cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The CPU time of work on an input eight times as large over that on the input itself, each
+// Eight copies of text, one after the other.
+std::string eight_times(const std::string& text) {
+    std::string eight;
+    for (int i = 0; i < 8; ++i)
+        eight += text;
+    return eight;
+}
+
+// The CPU time of work on eight copies of the input over that on the input itself, each
 // repeated as often as the small one needs to take 20 ms: about 8 where the cost goes with the
-// length, 64 where it goes with its square.
-double cost_ratio(const std::function<void(size_t)>& work, size_t size) {
+// length, 64 where it goes with its square. The inputs are made before the clock runs.
+double cost_ratio(const std::function<void(const std::string&)>& work, const std::string& input) {
+    const std::string large = eight_times(input);
     int repeats = 0;
     const double start = cpu_seconds();
     while (cpu_seconds() - start < 0.02 || repeats < 3) {
-        work(size);
+        work(input);
         ++repeats;
     }
     const double small = cpu_seconds() - start;
     const double large_start = cpu_seconds();
     for (int i = 0; i < repeats; ++i)
-        work(size * 8);
+        work(large);
     return (cpu_seconds() - large_start) / small;
 }
 
 // What a hostile text can be made of costs time in proportion to its length: colour names of
 // "gray" over and over, lines past the limit, a fault on every line, modifiers without end.
 TEST(ConfigText, TimeGoesWithTheLengthOfTheText) {
+    std::string gray;
+    while (gray.size() < 32u << 10)
+        gray += "gray";
     EXPECT_LT(cost_ratio(
-                  [](size_t size) {
-                      std::string gray;
-                      for (size_t i = 0; i < size / 4; ++i)
-                          gray += "gray";
+                  [](const std::string& colour) {
                       uint16_t word = 0;
-                      EXPECT_FALSE(read_colour(gray, word).empty());
+                      EXPECT_FALSE(read_colour(colour, word).empty());
                   },
-                  32 << 10),
+                  gray),
               20);
-    // Each kind of line over and over, made before the clock runs.
+    // Each kind of line over and over.
     const std::string lines = "x\n" + std::string(5000, 'z') + "\nkey " + std::string(4000, 'C') +
                               "trl+Ctrl+Ctrl+F1 = 1\nkey " + std::string(4000, '+') +
                               " = 1\ncolor_normal = light gray" + std::string(4000, ' ') + "\n";
-    std::string texts[2];
-    for (std::string& text : texts)
-        while (text.size() < (&text == &texts[0] ? 128u << 10 : 1u << 20))
-            text += lines;
+    std::string text;
+    while (text.size() < 128u << 10)
+        text += lines;
     EXPECT_LT(cost_ratio(
-                  [&](size_t size) {
+                  [](const std::string& input) {
                       ConfigRecord record = DEFAULT_CONFIG;
                       TextMessages messages;
-                      EXPECT_FALSE(restore_config(texts[size == 1 ? 0 : 1], record, messages));
+                      EXPECT_FALSE(restore_config(input, record, messages));
                   },
-                  1),
+                  text),
               20);
 }
 
