@@ -81,8 +81,10 @@ check-builds:
 check-all-builds:
 	$(MAKE) --no-print-directory check-builds BUILD_CHECKS="$(ALL_BUILD_CHECKS)"
 
-# `make install` and `make uninstall` into a temporary DESTDIR.
+# The hardening of every compiler, build type and link; `make install` and `make uninstall` into
+# a temporary DESTDIR.
 check-install:
+	JOBS=$(JOBS) bash tests/hardening_check.sh
 	bash tests/install_check.sh
 
 # The program in real terminal emulators under Xvfb (tests/emulators/); never part of `make test`.
