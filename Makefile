@@ -78,7 +78,7 @@ deb:
 	@if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then \
 	  git ls-files -z --cached --others --exclude-standard | \
 	    tar --null -T - --ignore-failed-read -cf - 2> /dev/null; \
-	else tar --exclude='./build*' -cf - .; fi | tar -xf - -C "$(DEB_DIR)/source"
+	else tar --exclude='./build*' --exclude=./.git -cf - .; fi | tar -xf - -C "$(DEB_DIR)/source"
 	cd "$(DEB_DIR)/source" && dpkg-buildpackage -us -uc -b
 
 # Everything, with warnings as errors: the set-up, the fuzz smoke run, the suite as built for

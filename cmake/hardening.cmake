@@ -13,8 +13,11 @@ set(is_pie_executable "$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NO
 add_link_options("$<${is_pie_executable}:-pie>"
                  "$<$<BOOL:$<TARGET_PROPERTY:KOBCFG_STATIC_PIE>>:-static-pie>")
 
-# _FORTIFY_SOURCE needs the optimiser: Debug builds at -Og, the level meant for debugging.
-string(APPEND CMAKE_CXX_FLAGS_DEBUG " -Og")
+# _FORTIFY_SOURCE needs the optimiser: Debug builds at -Og, the level meant for debugging, unless
+# its flags name a level of their own.
+if(NOT CMAKE_CXX_FLAGS_DEBUG MATCHES "(^| )-O")
+    string(APPEND CMAKE_CXX_FLAGS_DEBUG " -Og")
+endif()
 
 foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "KOBCFG_HAS${flag}" has_flag)
@@ -38,7 +41,7 @@ if(NOT KOBCFG_SANITIZE AND NOT KOBCFG_FUZZ AND NOT flags MATCHES "_FORTIFY_SOURC
         int main() {}" KOBCFG_FORTIFY_PREDEFINED)
     unset(CMAKE_REQUIRED_FLAGS)
     if(NOT KOBCFG_FORTIFY_PREDEFINED)
-        if(flags MATCHES "(^| )-O([1-3sgz]|fast)")
+        if(flags MATCHES "(^| )-O([1-3sgz]|fast)?( |$)")
             add_compile_definitions(_FORTIFY_SOURCE=2)
         else()
             message(STATUS "No optimisation in the flags: built without _FORTIFY_SOURCE")
