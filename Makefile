@@ -79,7 +79,7 @@ deb:
 	  git ls-files -z --cached --others --exclude-standard | \
 	    tar --null -T - --ignore-failed-read -cf - 2> /dev/null; \
 	else tar --exclude='./build*' --exclude=./.git -cf - .; fi | tar -xf - -C "$(DEB_DIR)/source"
-	cd "$(DEB_DIR)/source" && dpkg-buildpackage -us -uc -b
+	cd "$(DEB_DIR)/source" && dpkg-buildpackage -us -uc -b -J$(JOBS)
 
 # Everything, with warnings as errors: the set-up, the fuzz smoke run, the suite as built for
 # users and under AddressSanitizer and UBSan, other compilers and build types, the install.
