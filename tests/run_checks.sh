@@ -45,6 +45,12 @@ skip_reasons() {
         }' "$1"
 }
 
+# Build folders left by a run as another user (root, say) fail every step that builds there.
+for folder in build*/; do
+    [ ! -d "$folder" ] || [ -w "$folder" ] ||
+        echo "make test: ${folder%/} is not yours to write (a run as another user?): sudo make clean"
+done
+
 if ! bash tests/need.sh; then
     failed=1
     failed_steps=(the set-up, so nothing was tested)
