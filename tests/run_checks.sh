@@ -20,10 +20,11 @@ finish() {
     exit 0
 }
 
-# The counts of a JUnit report of ctest: tests failures skipped (disabled ones are skipped too).
+# The counts of a JUnit report of ctest: tests, failures, disabled and skipped.
 report_counts() {
+    local count='="\([0-9]*\)".*'
     sed -n '/<testsuite/,/>/p' "$1" | tr -s ' \t\n' ' ' |
-        sed -n 's/.* tests="\([0-9]*\)".* failures="\([0-9]*\)".* disabled="\([0-9]*\)".* skipped="\([0-9]*\)".*/\1 \2 \3 \4/p'
+        sed -n "s/.* tests$count failures$count disabled$count skipped$count/\\1 \\2 \\3 \\4/p"
 }
 
 # Each skipped test of a report with its reason: GoogleTest's message after "Skipped", or the
@@ -31,7 +32,10 @@ report_counts() {
 skip_reasons() {
     awk '
         /<testcase / { name = ""; reason = ""; after = 0 }
-        /<testcase .*status="(notrun|disabled)"/ { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7) }
+        /<testcase .*status="(notrun|disabled)"/ {
+            match($0, /name="[^"]*"/)
+            name = substr($0, RSTART + 6, RLENGTH - 7)
+        }
         name == "" { next }
         { sub(/^[ \t]*<system-out>/, "") }
         after && reason == "" && NF { reason = $0 }
@@ -56,12 +60,16 @@ if ! bash tests/need.sh; then
     failed_steps=(the set-up, so nothing was tested)
     finish
 fi
+# A ctest that writes no JUnit report (before 3.21) leaves its runs counted as one check each.
+junit=yes
+grep -q -- --output-junit <<< "$(ctest --help 2> /dev/null)" || junit=no
 
 for step; do
     report=$reports/$step.xml
     status=0
-    "$make" --no-print-directory "$step" CTEST_FLAGS="${CTEST_FLAGS:+$CTEST_FLAGS }--output-junit $report" ||
-        status=$?
+    flags=${CTEST_FLAGS:-}
+    [ "$junit" = no ] || flags+="${flags:+ }--output-junit $report"
+    "$make" --no-print-directory "$step" CTEST_FLAGS="$flags" || status=$?
     counts=$([ -s "$report" ] && report_counts "$report")
     if [ -n "$counts" ]; then
         read -r tests failures disabled skips <<< "$counts"

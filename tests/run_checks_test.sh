@@ -2,6 +2,8 @@
 # real ctest run with a passing, a failing and a skipped test, checks that pass and fail, and a
 # set-up that fails.
 set -euo pipefail
+# Run from within `make test`, none of its make's settings reach the run under test.
+unset CTEST_FLAGS MAKEFLAGS MFLAGS MAKELEVEL
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 fail() {
