@@ -19,7 +19,7 @@ expect() { # what, status wanted, then the exact standard error (an empty one: "
 run --help
 expect "--help" 0 ""
 head -n 1 out | grep -qxF "Usage: kobcfg [OPTION]... [FILE]" || fail "--help: $(head -n 1 out)"
-for option in --help --dump --restore --version; do
+for option in --help --dump --restore --check --which --defaults --force --version; do
     grep -q -- "^ .*$option" out || fail "--help does not list $option"
 done
 cp out help
@@ -36,11 +36,20 @@ done
 # The version, which the build takes from the one place it is written.
 version=$(sed -n 's/^project(kobcfg VERSION \([0-9.]*\).*/\1/p' "$SOURCE/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
+# As GNU programs print it: the version, then who holds the copyright (as LICENSE says) and the
+# licence.
+holder=$(sed -n 's/^Copyright (c) \(.*\)/\1/p' "$SOURCE/LICENSE")
+[ -n "$holder" ] || fail "no copyright line in LICENSE"
+version_text="kobcfg $version
+Copyright (C) $holder.
+License MIT: <https://opensource.org/license/mit>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
 for args in "-V" "--version" "--vers" "-Vh"; do
     # shellcheck disable=SC2086
     run $args
     expect "$args" 0 ""
-    [ "$(cat out)" = "kobcfg $version" ] || fail "$args: '$(cat out)'"
+    [ "$(cat out)" = "$version_text" ] || fail "$args: '$(cat out)'"
 done
 
 # Mistakes: one line naming it, then the hint; nothing on standard output, no file read.
@@ -95,7 +104,7 @@ fi
 # SIGPIPE ends the program quietly, or, where SIGPIPE is ignored, the write fails and says so.
 # The line that tells what became of a save is no product: its loss changes nothing.
 open_gone_pipe
-"$KOBCFG" --restore gone.cfg < /dev/null 2> /dev/null || fail "no configuration to dump"
+"$KOBCFG" --dump --defaults | "$KOBCFG" --restore gone.cfg 2> /dev/null || fail "no configuration to dump"
 for args in --help --version "--dump gone.cfg"; do
     status=0
     # shellcheck disable=SC2086
