@@ -18,9 +18,13 @@ mapfile -t OPTIONS < <("$KOBCFG" --help | grep -oE '^ +(-[[:alnum:]], +)?--[[:al
     grep -oE -- '--[[:alnum:]-]+$')
 ((${#OPTIONS[@]} >= 4)) || fail "--help lists only: ${OPTIONS[*]}"
 
-# The line being typed: the last prompt line on the screen, without the prompt.
-typed() { screen | grep '^> ' | tail -n 1 | sed 's/^> //; s/ *$//'; }
+# The line being typed: the last prompt line on the screen, without the prompt. The pane's capture
+# drops trailing blanks, so an empty prompt line reads ">".
+typed() { screen | grep -E '^>( |$)' | tail -n 1 | sed -E 's/^> ?//; s/ *$//'; }
 typed_is() { [ "$(typed)" = "$1" ]; }
+# An empty prompt is shown: the shell has taken every line sent so far (before the first prompt
+# there is no prompt line at all, and that is not an empty one).
+at_empty_prompt() { screen | grep -qE '^>( |$)' && typed_is ""; }
 
 # Types the text, presses Tab and waits for the line to read as wanted; then clears it.
 expect_completion() {
@@ -29,7 +33,7 @@ expect_completion() {
     t send-keys -t main Tab
     wait_until "$SHELL_NAME: '$text' Tab: '$(typed)', not '$wanted'" typed_is "$wanted"
     t send-keys -t main C-u
-    wait_until "$SHELL_NAME: the line was not cleared" typed_is ""
+    wait_until "$SHELL_NAME: the line was not cleared" at_empty_prompt
 }
 
 # Types "kobcfg -" and asks for every completion: each option of --help is listed.
@@ -53,7 +57,7 @@ check_shell() {
     start_pane 100 30 "$start"
     t send-keys -t main -l "export PATH='$PREFIX/bin':\$PATH; cd '$WORK/files'; $setup; PS1='> '; PROMPT='> '; clear"
     t send-keys -t main Enter
-    wait_until "$SHELL_NAME: no prompt" typed_is ""
+    wait_until "$SHELL_NAME: no prompt" at_empty_prompt
     expect_completion "kobcfg --du" "kobcfg --dump"
     expect_completion "kobcfg --restore my" 'kobcfg --restore my\ settings.cfg'
     expect_completion "kobcfg --dump=ot" "kobcfg --dump=other.cfg"
