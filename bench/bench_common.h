@@ -24,6 +24,16 @@ std::string fixed(double value, int decimals);
 // a / b as "1.23x", or "-" when b is 0.
 std::string ratio(double a, double b);
 
+// Ratios taken round by round, ours and the floor measured alternately within each round, so
+// that a machine busy for a moment weighs on both sides of one ratio alike. The figure is the
+// median round; its spread, the middle 80% of the rounds.
+struct RoundRatios {
+    std::vector<double> ratios;
+    double median() const { return percentile(ratios, 50); }
+    // "1.12x (1.05-1.20)".
+    std::string text() const;
+};
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchFolder {
   public:

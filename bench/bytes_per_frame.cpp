@@ -477,8 +477,8 @@ int main() {
         double goal;             // whole session against ncurses
     };
     // kitty's own type gives ncurses only 256 colours; its direct-colour type gives it ours.
-    const Terminal terminals[] = {{"xterm-256color", "xterm-256color", 0.8},
-                                  {"xterm-kitty", "kitty-direct", 1.0}};
+    const Terminal terminals[] = {{"xterm-256color", "xterm-256color", 0.7},
+                                  {"xterm-kitty", "kitty-direct", 0.85}};
     Table summary{{"TERM", "bce", "colours", "ours", "floor", "ours/floor", "ncurses",
                    "ours/ncurses", "goal", "verdict", "allocations, first frame / most later",
                    "goal", "unchanged rows looked at / most rows for one changed", "goal"},
@@ -499,7 +499,7 @@ int main() {
                                              : "16",
              std::to_string(r.ours), std::to_string(r.floor), ratio(r.ours, r.floor),
              std::to_string(r.curses), ratio(r.ours, r.curses),
-             "<= " + fixed(t.goal, 1) + "x ncurses", met ? "ok" : "MISSED",
+             "<= " + fixed(t.goal, 2) + "x ncurses", met ? "ok" : "MISSED",
              std::to_string(r.first_allocations) + " / " + std::to_string(r.most_allocations),
              r.most_allocations == 0 ? "none per frame: ok" : "none per frame: MISSED",
              std::to_string(r.unchanged_rows_looked) + " / " + std::to_string(r.most_rows_looked),
