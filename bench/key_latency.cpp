@@ -108,11 +108,13 @@ Result run(const std::string& kobcfg, const std::string& floor_program, const Me
         size_t first = result.cpu_us.size();
         for (int c = 0; c < cycles; ++c) {
             for (size_t k = 0; k < keys.size(); ++k) {
-                // Each key to kobcfg and then to the floor, after the same pause.
-                if (measure.typing)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
+                // Each key to kobcfg and then to the floor, each after the same pause: every
+                // key finds the machine as idle as a person typing leaves it.
+                int pause = measure.typing ? pause_ms(random) : 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
                 double latency = timed_key(program, keys[k], frames[k]);
                 double cpu_now = pty_cpu_us(program);
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
                 double floor_latency = timed_key(floor, keys[k], frames[k]);
                 double floor_cpu = pty_cpu_us(floor);
                 if (measure.timed[k]) {
@@ -220,6 +222,7 @@ int main(int argc, char** argv) {
                 {}};
     for (bool kitty : {false, true}) {
         for (const Measure& measure : measures) {
+            if (getenv("KL_ONLY") && !(measure.typing && (std::string(getenv("KL_ONLY")) == "all" || std::string(measure.name).find(getenv("KL_ONLY")) != std::string::npos))) continue; // LOCALEXP
             if ((kitty ? measure.cycles_kitty : measure.cycles_legacy) == 0)
                 continue;
             Result r = run(kobcfg, argv[2], measure, kitty);
@@ -256,6 +259,6 @@ int main(int argc, char** argv) {
                  "legacy: answers the query as xterm does (no kitty protocol), so a lone ESC waits "
                  "for the decoder's timeout, which must end within 50 ms; kitty protocol: every "
                  "key arrives as an escape code and Esc needs no wait."});
-    syscall_table(kobcfg);
+    if (!getenv("KL_ONLY")) syscall_table(kobcfg); // LOCALEXP
     return 0;
 }
