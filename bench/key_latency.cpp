@@ -222,7 +222,6 @@ int main(int argc, char** argv) {
                 {}};
     for (bool kitty : {false, true}) {
         for (const Measure& measure : measures) {
-            if (getenv("KL_ONLY") && !(measure.typing && (std::string(getenv("KL_ONLY")) == "all" || std::string(measure.name).find(getenv("KL_ONLY")) != std::string::npos))) continue; // LOCALEXP
             if ((kitty ? measure.cycles_kitty : measure.cycles_legacy) == 0)
                 continue;
             Result r = run(kobcfg, argv[2], measure, kitty);
@@ -259,6 +258,6 @@ int main(int argc, char** argv) {
                  "legacy: answers the query as xterm does (no kitty protocol), so a lone ESC waits "
                  "for the decoder's timeout, which must end within 50 ms; kitty protocol: every "
                  "key arrives as an escape code and Esc needs no wait."});
-    if (!getenv("KL_ONLY")) syscall_table(kobcfg); // LOCALEXP
+    syscall_table(kobcfg);
     return 0;
 }

@@ -232,6 +232,52 @@ void write_cells(Painter& p, const Target& t, int row, int column, int end) {
         p.r.cursor_row = p.r.cursor_column = -1;
 }
 
+// The bytes of a REP of count cells after the glyph.
+int rep_size(int count) {
+    return count == 1 ? 3 : 3 + digits(count);
+}
+
+// The cell at the cursor, then REP for the cells after it up to last, which the terminal then
+// shows as that cell (blanks alike); the cursor follows them.
+void repeat_cells(Painter& p, const Target& t, int row, int column, int last) {
+    const Line& line = t.cells[row];
+    append_glyph(p.out, line[column].glyph, p.options.utf8);
+    p.out += "\x1b[";
+    if (last - column != 1)
+        append_number(p.out, last - column);
+    p.out += 'b';
+    for (int c = column; c <= last; ++c)
+        p.r.shown[row][c] = line[c];
+    p.r.cursor_column = last + 1;
+    if (last + 1 >= line_cells(p.r)) // the terminal may wrap or stay: unknown
+        p.r.cursor_row = p.r.cursor_column = -1;
+}
+
+// A changed cell at the cursor, its colours set: written, and where the terminal repeats glyphs,
+// the same cells after it up to the last that needs writing as one REP when that is shorter than
+// writing those that changed. Returns the column after the cells it took care of.
+int write_run(Painter& p, const Target& t, int row, int column) {
+    const Line& line = t.cells[row];
+    const ShownCell& cell = line[column];
+    if (p.options.repeat) {
+        int last = column;
+        int changed = 0;
+        for (int c = column + 1;
+             c < t.columns && line[c].glyph == cell.glyph && line[c].attribute == cell.attribute;
+             ++c)
+            if (!same(p.r.shown[row][c], line[c])) {
+                last = c;
+                ++changed;
+            }
+        if (changed * glyph_size(cell.glyph, p.options.utf8) > rep_size(last - column)) {
+            repeat_cells(p, t, row, column, last);
+            return last + 1;
+        }
+    }
+    write_cells(p, t, row, column, column + 1);
+    return column + 1;
+}
+
 int first_change(const Renderer& r, const Target& t, int row, int column) {
     if (!t.looked[row])
         return t.columns;
@@ -264,11 +310,21 @@ int draw_blanks(Painter& p, const Target& t, int row, int column) {
     int count = last - column + 1;
     int erase_cost = to_line_end || count == 1 ? 3 : 3 + digits(count);
     int write_cost = count;
+    // REP leaves the cursor after the blanks, as writing them does.
+    int repeat_cost = p.options.repeat && count > 1
+                          ? glyph_size(cell.glyph, p.options.utf8) + rep_size(count - 1)
+                          : write_cost;
     int next = first_change(p.r, t, row, last + 1);
     if (next < t.columns) {
         const Renderer& r = p.r;
-        write_cost += move_size(row, last + 1, r.attribute, line, row, next, p.options.utf8);
+        int after = move_size(row, last + 1, r.attribute, line, row, next, p.options.utf8);
+        write_cost += after;
+        repeat_cost += after;
         erase_cost += move_size(row, column, r.attribute, line, row, next, p.options.utf8);
+    }
+    if (repeat_cost < write_cost && repeat_cost < erase_cost) {
+        repeat_cells(p, t, row, column, last);
+        return last + 1;
     }
     if (erase_cost >= write_cost) {
         write_cells(p, t, row, column, last + 1);
@@ -339,8 +395,7 @@ void draw(Painter& p, const Target& t) {
             if (cp437_blank(cell.glyph) && erasable(cell.attribute, p.options)) {
                 column = draw_blanks(p, t, row, column);
             } else {
-                write_cells(p, t, row, column, column + 1);
-                ++column;
+                column = write_run(p, t, row, column);
             }
         }
     }

@@ -11,6 +11,7 @@ constexpr uint16_t MLTERM = 24;
 constexpr uint16_t RXVT_UNICODE = 85;
 constexpr uint16_t VT220 = 1;                 // konsole and kitty answer as a VT220
 constexpr uint16_t KONSOLE_VERSION = 115;     // the version konsole has always answered
+constexpr uint16_t KITTY_VERSION = 4000;      // the version kitty answers, whatever its own
 constexpr uint16_t XTERM_DIRECT_COLOUR = 282; // the patch that brought 24-bit colour
 
 // Alternate scroll off, and back as it was: xterm saves and restores it (its default is off),
@@ -42,6 +43,7 @@ TerminalAbilities terminal_abilities(const TerminalIdentity& identity, const cha
     }
     switch (identity.kind) {
     case XTERM:
+        abilities.repeat = true;
         abilities.direct_colour = identity.version >= XTERM_DIRECT_COLOUR;
         abilities.double_width_lines = true;
         abilities.wheel_setup = SCROLL_OFF_SAVED;
@@ -62,6 +64,7 @@ TerminalAbilities terminal_abilities(const TerminalIdentity& identity, const cha
             abilities.wheel_setup = SCROLL_OFF;
             abilities.wheel_undo = SCROLL_ON;
         }
+        abilities.repeat = identity.version == KITTY_VERSION;
         break;
     case 0: // alacritty answers 0 with its version; so may others
         if (identity.version >= 1000) {
