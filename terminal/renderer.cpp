@@ -7,6 +7,9 @@
 #include "terminal/renderer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "terminal/cp437.h"
 #include "terminal/decimal.h"
@@ -164,6 +167,8 @@ struct Painter {
     Renderer& r;
     const RenderOptions& options;
     std::string& out;
+    // A trial repaint stops once its bytes are more than this: it can no longer be the shortest.
+    size_t give_up = SIZE_MAX;
 };
 
 void move_to(Painter& p, const Line& line, int row, int column) {
@@ -376,6 +381,8 @@ void draw(Painter& p, const Target& t) {
             fill = t.rows * t.columns;
     }
     for (int row = std::max(first_changed_row, 0); row <= last_changed_row; ++row) {
+        if (p.out.size() > p.give_up)
+            return;
         const Line& line = t.cells[row];
         for (int column = first_change(p.r, t, row, 0); column < t.columns;
              column = first_change(p.r, t, row, column)) {
@@ -450,18 +457,33 @@ void repaint(Painter& p, const Target& t) {
             }
         }
     }
-    // The trials and their bytes kept from one repaint to the next: no allocation, and no
-    // copy of the renderer beyond one for each trial and one for the best.
+    // The trials and their bytes kept from one repaint to the next: no allocation. A trial takes
+    // the renderer without its cells, which the clear sets anyway, and gives up once it is longer
+    // than the best so far; the commonest blanks go first, as they win most often, and of trials
+    // as short as each other the earlier candidate wins, as it always has.
     static Renderer trials[3];
     static std::string trial_bytes[3];
-    int best = 0;
-    for (int k = 0; k < 3 && (k == 0 || candidates[k] != TERMINAL_COLOURS); ++k) {
-        trials[k] = p.r;
+    int count = 1;
+    while (count < 3 && candidates[count] != TERMINAL_COLOURS)
+        ++count;
+    int best = -1;
+    for (int i = 0; i < count; ++i) {
+        int k = (i + 1) % count; // the commonest blanks first, the terminal's own last
+        Renderer& trial = trials[k];
+        constexpr size_t CELLS_AT = offsetof(Renderer, shown);
+        constexpr size_t CELLS_END = CELLS_AT + sizeof(Renderer::shown);
+        std::memcpy(static_cast<void*>(&trial), &p.r, CELLS_AT);
+        std::memcpy(reinterpret_cast<char*>(&trial) + CELLS_END,
+                    reinterpret_cast<const char*>(&p.r) + CELLS_END, sizeof(Renderer) - CELLS_END);
         std::string& bytes = trial_bytes[k];
         bytes.clear();
-        Painter trial_painter{trials[k], p.options, bytes};
+        Painter trial_painter{trial, p.options, bytes};
+        if (best >= 0)
+            trial_painter.give_up = trial_bytes[best].size() - (k < best ? 0 : 1);
         repaint_with(trial_painter, t, candidates[k]);
-        if (bytes.size() < trial_bytes[best].size())
+        bool whole = bytes.size() <= trial_painter.give_up;
+        if (whole && (best < 0 || bytes.size() < trial_bytes[best].size() ||
+                      (bytes.size() == trial_bytes[best].size() && k < best)))
             best = k;
     }
     p.r = trials[best];
