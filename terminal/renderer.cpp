@@ -381,11 +381,11 @@ void draw(Painter& p, const Target& t) {
             fill = t.rows * t.columns;
     }
     for (int row = std::max(first_changed_row, 0); row <= last_changed_row; ++row) {
-        if (p.out.size() > p.give_up)
-            return;
         const Line& line = t.cells[row];
         for (int column = first_change(p.r, t, row, 0); column < t.columns;
              column = first_change(p.r, t, row, column)) {
+            if (p.out.size() > p.give_up)
+                return;
             const ShownCell& cell = line[column];
             if (row * t.columns + column >= fill && row < last_changed_row) {
                 // Changes on more than one row, all of them inside the blanks at the end: ED.
