@@ -173,6 +173,8 @@ struct Painter {
 
 void move_to(Painter& p, const Line& line, int row, int column) {
     Renderer& r = p.r;
+    if (r.cursor_row == row && r.cursor_column == column) // the next cell of a run: no move
+        return;
     Move move =
         plan_move(r.cursor_row, r.cursor_column, r.attribute, line, row, column, p.options.utf8);
     std::string& out = p.out;
