@@ -65,6 +65,15 @@ std::string ratio(double a, double b) {
     return b == 0 ? "-" : fixed(a / b, 2) + "x";
 }
 
+bool smoke_run() {
+    const char* smoke = std::getenv("KOBCFG_BENCH_SMOKE");
+    return smoke != nullptr && *smoke != '\0';
+}
+
+int rounds_or_one(int full) {
+    return smoke_run() ? 1 : full;
+}
+
 std::string RoundRatios::text() const {
     if (ratios.empty())
         return "-";

@@ -15,6 +15,12 @@ struct Table {
 void print_table(const std::string& title, const Table& table,
                  const std::vector<std::string>& notes = {});
 
+// KOBCFG_BENCH_SMOKE set: one short round of everything, as the tests run each benchmark once to
+// see that it works; the figures then mean nothing.
+bool smoke_run();
+// full, or 1 in a smoke run.
+int rounds_or_one(int full);
+
 // The machine the run is on: CPUs online, the CPU model, the CPUs this process may run on.
 void print_machine();
 

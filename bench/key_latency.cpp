@@ -100,11 +100,11 @@ Result run(const std::string& kobcfg, const std::string& floor_program, const Me
     Result result{};
     std::mt19937 random(14);
     std::uniform_int_distribution<int> pause_ms(TYPING_MIN_MS, TYPING_MAX_MS);
-    int cycles = kitty ? measure.cycles_kitty : measure.cycles_legacy;
+    int cycles = rounds_or_one(kitty ? measure.cycles_kitty : measure.cycles_legacy);
     double cpu_before = pty_cpu_us(program);
     double floor_cpu_before = pty_cpu_us(floor);
     size_t last_timed = 0;
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds_or_one(ROUNDS); ++round) {
         size_t first = result.cpu_us.size();
         for (int c = 0; c < cycles; ++c) {
             for (size_t k = 0; k < keys.size(); ++k) {
@@ -154,7 +154,7 @@ void syscall_table(const std::string& kobcfg) {
         PtyProgram program = pty_start(PtyLaunch{
             kobcfg, folder.path(), kitty, 25, 80, {STRACE, "-qq", "-o", log}, term(kitty), "", {}});
         pty_read_quiet(program, 500);
-        const int KEYS = 60;
+        const int KEYS = smoke_run() ? 6 : 60;
         const char* cycle[] = {"a", "c", "d"};
         for (int i = 0; i < KEYS; ++i) {
             pty_write(program, key_bytes(cycle[i % 3], kitty));

@@ -98,9 +98,10 @@ Result run(const std::string& kobcfg, const std::string& floor_program, const Ca
                            {expected.substr(0, split), expected.substr(split)}};
     PtyLaunch searching_launch = floor_launch;
     searching_launch.arguments.push_back("KOB.CFG");
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds_or_one(ROUNDS); ++round) {
         size_t from = result.ours.wall_ms.size();
-        for (int i = 0; i < STARTS_PER_ROUND; ++i) { // in turn, so that all see the same machine
+        for (int i = 0; i < rounds_or_one(STARTS_PER_ROUND);
+             ++i) { // in turn, so that all see the same machine
             time_start(launch, expected, result.ours);
             time_start(floor_launch, expected, result.floor);
             time_start(searching_launch, expected, result.searching);
