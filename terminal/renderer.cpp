@@ -607,10 +607,15 @@ void put_notice(Target& t, const std::string& text) {
 } // namespace
 
 void append_glyph(std::string& out, uint8_t glyph, bool utf8) {
-    if (glyph == 255 || !utf8) // 255 is a blank on the PC
+    if (glyph == 255 || !utf8) { // 255 is a blank on the PC
         out += glyph == 255 ? ' ' : CP437_ASCII[glyph];
+        return;
+    }
+    char32_t codepoint = CP437_CODEPOINTS[glyph];
+    if (codepoint < 0x80) // most of any frame: one byte, no call
+        out += static_cast<char>(codepoint);
     else
-        append_utf8(out, CP437_CODEPOINTS[glyph]);
+        append_utf8(out, codepoint);
 }
 
 void renderer_invalidate(Renderer& renderer) {
