@@ -427,9 +427,11 @@ void repaint_with(Painter& p, const Target& t, int attribute) {
     r.cursor_row = r.cursor_column = -1; // ED leaves it where it was, and that is unknown
     set_colours(p, attribute);
     p.out += "\x1b[2J";
-    for (auto& line : r.shown)
-        for (ShownCell& cell : line)
-            cell = ShownCell{' ', static_cast<int16_t>(attribute)};
+    // Only the tracked part: cells beyond it are never looked at before the next repaint, which
+    // any change of the terminal's size or line width brings.
+    for (int row = 0; row < t.rows; ++row)
+        std::fill(r.shown[row], r.shown[row] + t.columns,
+                  ShownCell{' ', static_cast<int16_t>(attribute)});
     if (p.options.double_width_lines) // the lines may be of either width before
         set_line_widths(p, t);
     else
