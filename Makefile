@@ -14,6 +14,8 @@ bashcompletiondir ?= $(datarootdir)/bash-completion/completions
 zshcompletiondir ?= $(datarootdir)/zsh/site-functions
 DESTDIR ?=
 ARGS ?=
+# More options for the ctest runs of test-plain and test-sanitize (-R REGEX, say).
+CTEST_FLAGS ?=
 # Where `make build`, `program`, `run`, `install` and `uninstall` build the program.
 BUILD_DIR ?= build
 # Compiler:build type pairs that `make test` builds with warnings as errors.
@@ -82,14 +84,12 @@ deb:
 	cd "$(DEB_DIR)/source" && dpkg-buildpackage -us -uc -b -J$(JOBS)
 
 # Everything, with warnings as errors: the set-up, the fuzz smoke run, the suite as built for
-# users and under AddressSanitizer and UBSan, other compilers and build types, the install.
+# users and under AddressSanitizer and UBSan, other compilers and build types, the install. Each
+# step runs whatever failed before it; the run ends with one line for the whole of it,
+# "make test: N passed, N failed, N skipped" (ctest's tests, and each other step as one check).
+TEST_STEPS ?= fuzz-smoke test-plain test-sanitize check-builds check-install
 test:
-	@bash tests/need.sh
-	$(MAKE) --no-print-directory fuzz-smoke
-	$(MAKE) --no-print-directory test-plain
-	$(MAKE) --no-print-directory test-sanitize
-	$(MAKE) --no-print-directory check-builds
-	$(MAKE) --no-print-directory check-install
+	@bash tests/run_checks.sh "$(MAKE)" $(TEST_STEPS)
 
 # Installs what `make test` needs (as root), or says how.
 test-setup:
@@ -98,12 +98,12 @@ test-setup:
 test-plain:
 	cmake -S . -B build -DKOBCFG_WERROR=ON -DKOBCFG_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
-	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_FLAGS)
 
 test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOBCFG_SANITIZE=ON -DKOBCFG_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_FLAGS)
 
 # Builds everything (tests included) with each compiler:type of BUILD_CHECKS, warnings as errors.
 check-builds:

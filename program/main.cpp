@@ -66,9 +66,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "kobcfg: %s\nTry 'kobcfg --help'.\n", printable(line.error).c_str());
         return USAGE_STATUS;
     case CommandAction::dump:
-        return run_dump(line.file);
+        return run_dump(line.file, line.defaults);
     case CommandAction::restore:
-        return run_restore(line.file);
+    case CommandAction::check:
+        return run_restore(line.file, {line.action == CommandAction::check, line.force});
+    case CommandAction::which:
+        return run_which(line.file);
     case CommandAction::edit:
         break;
     }

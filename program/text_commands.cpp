@@ -2,6 +2,7 @@
 // standard input saved as the configuration file. Neither touches the terminal.
 #include "program/text_commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,90 +15,70 @@
 #include "config_text/config_text.h"
 #include "platform/dos_files.h"
 #include "program/config_record.h"
+#include "program/config_source.h"
 #include "program/errors.h"
 #include "program/file_report.h"
 #include "program/main_routine.h"
 #include "program/report_line.h"
+#include "program/standard_input.h"
 
 namespace {
 
-constexpr char INPUT_NAME[] = "<stdin>";
 // A text of every field and 512 bindings is some 40 KB; more is no configuration.
 constexpr size_t TEXT_LIMIT = 1 << 20;
-// Past this many messages a text is not worth reading line by line.
-constexpr size_t MESSAGE_LIMIT = 100;
-
-// The file the load used, as the messages after it name it: the one the load's search settled
-// on, not what another search would find by now.
-std::string file_name() {
-    return printable(absolute_name(config_used_host_path()));
-}
-
-// Why the name the load used, when it is there, is no file to load or save: the file search
-// passes over a folder, a device or a pipe as over no file at all, and says only "No more files".
-const char* not_a_file_reason() {
-    struct stat st;
-    if (stat(config_used_host_path().c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return nullptr;
-    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-}
-
-// Why the load failed: the host's reason where it gave one, else the text of the error number,
-// with what the numbers the reader and the file search set themselves mean for this file.
-std::string load_failure(int host_error) {
-    const char* not_a_file =
-        host_error == 0 && error_number == DOS_NO_MORE_FILES ? not_a_file_reason() : nullptr;
-    if (not_a_file != nullptr)
-        return not_a_file;
-    std::string reason = host_error != 0 ? std::strerror(host_error) : error_text(error_number);
-    if (host_error == 0 && error_number == ERR_END_OF_FILE)
-        reason += " (the file ends too soon)";
-    if (host_error == 0 && error_number == ERR_BAD_FORMAT)
-        reason += " (not a KOB.CFG: its length or signature is wrong)";
-    return reason;
-}
-
-// Loads the configuration into record; the host's errno behind a failure goes to host_error.
-void load(ConfigRecord& record, int& host_error) {
-    dos_clear_host_error();
-    load_config(&record);
-    host_error = error_number != 0 ? dos_last_host_error() : 0;
-}
 
 bool read_input(std::string& text) {
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            std::fprintf(stderr, "kobcfg: %s: %s\n", INPUT_NAME, std::strerror(errno));
-            return false;
-        }
-        if (text.size() + static_cast<size_t>(n) > TEXT_LIMIT) {
-            std::fprintf(stderr, "kobcfg: %s: more than %zu bytes; not a configuration text\n",
-                         INPUT_NAME, TEXT_LIMIT);
-            return false;
-        }
-        text.append(buffer, static_cast<size_t>(n));
+    const std::string wrong = read_standard_input(TEXT_LIMIT, text);
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "kobcfg: %s: %s\n", INPUT_NAME, wrong.c_str());
+        return false;
     }
+    if (text.size() > TEXT_LIMIT) {
+        std::fprintf(stderr, "kobcfg: %s: more than %zu bytes; not a configuration text\n",
+                     INPUT_NAME, TEXT_LIMIT);
+        return false;
+    }
+    return true;
 }
 
-void report_messages(const std::vector<TextMessage>& messages) {
-    size_t shown = 0;
-    for (const TextMessage& m : messages) {
-        if (shown == MESSAGE_LIMIT) {
-            std::fprintf(stderr, "%s: %zu more messages not shown\n", INPUT_NAME,
-                         messages.size() - shown);
-            break;
-        }
+std::string plural(size_t count, const char* one) {
+    return std::to_string(count) + " more " + one + (count == 1 ? "" : "s");
+}
+
+// Every error the text holds comes before any warning, up to MESSAGES_KEPT lines in all; what is
+// left out is counted.
+void report_messages(const TextMessages& messages) {
+    const size_t errors = std::min(messages.errors.size(), MESSAGES_KEPT);
+    const size_t warnings = std::min(messages.warnings.size(), MESSAGES_KEPT - errors);
+    for (size_t i = 0; i < errors + warnings; ++i) {
+        const TextMessage& m = i < errors ? messages.errors[i] : messages.warnings[i - errors];
         // The text quotes what it was given: nothing of it may reach the terminal as a control.
-        std::fprintf(stderr, "%s:%d: %s%s\n", INPUT_NAME, m.line,
-                     m.error ? "" : "warning: ", printable(m.text).c_str());
-        ++shown;
+        const std::string where =
+            m.line == 0 ? INPUT_NAME : std::string(INPUT_NAME) + ":" + std::to_string(m.line);
+        report_line(where + ": " + (m.error ? "" : "warning: ") + printable(m.text));
     }
+    const size_t errors_left = messages.error_count - errors;
+    const size_t warnings_left = messages.warning_count - warnings;
+    if (errors_left + warnings_left == 0)
+        return;
+    std::string left;
+    if (errors_left != 0)
+        left = plural(errors_left, "error");
+    if (errors_left != 0 && warnings_left != 0)
+        left += " and ";
+    if (warnings_left != 0)
+        left += plural(warnings_left, "warning");
+    report_line(std::string(INPUT_NAME) + ": " + left + " not shown");
+}
+
+// Whether the folder that would hold host_path is there, as a folder.
+bool folder_exists(const std::string& host_path) {
+    const size_t slash = host_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : host_path.substr(0, slash);
+    struct stat st;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // No file at all is no failure: the text then starts from the defaults.
@@ -108,16 +89,10 @@ bool no_such_file(int16_t number) {
 
 } // namespace
 
-int run_dump(const char* file) {
-    use_config_file(file);
+int run_dump(const char* file, bool defaults) {
     static ConfigRecord record;
-    int host_error;
-    load(record, host_error);
-    if (error_number != 0) {
-        std::fprintf(stderr, "kobcfg: %s does not load: %s\n", file_name().c_str(),
-                     load_failure(host_error).c_str());
+    if (!read_config_from(file, defaults, record))
         return 1;
-    }
     const std::string text = dump_config(record);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {
@@ -127,7 +102,7 @@ int run_dump(const char* file) {
     return 0;
 }
 
-int run_restore(const char* file) {
+int run_restore(const char* file, RestoreOptions options) {
     if (isatty(STDIN_FILENO))
         std::fputs("kobcfg: reading the configuration text from the terminal; end it with "
                    "Ctrl+D\n",
@@ -137,29 +112,67 @@ int run_restore(const char* file) {
         return 1;
     use_config_file(file);
     int host_error;
-    load(current_config, host_error);
-    const bool refused = error_number != 0 && !no_such_file(error_number);
+    load_with_host_error(current_config, host_error);
     if (error_number != 0) {
         if (const char* not_a_file = no_such_file(error_number) ? not_a_file_reason() : nullptr) {
-            std::fprintf(stderr, "kobcfg: %s not saved: %s\n", file_name().c_str(), not_a_file);
+            std::fprintf(stderr, "kobcfg: %s not saved: %s\n", used_file_name().c_str(),
+                         not_a_file);
             return 1;
         }
-        if (refused)
+        // A file that is there but does not load is replaced only when that is asked for: it
+        // may be a text given by mistake, or a file worth mending.
+        if (!no_such_file(error_number) && !options.force) {
+            std::fprintf(stderr, "kobcfg: %s does not load (%s); use --force to replace it\n",
+                         used_file_name().c_str(), load_failure(host_error).c_str());
+            return 1;
+        }
+        if (!no_such_file(error_number))
             std::fprintf(stderr,
                          "kobcfg: warning: %s does not load (%s); what the text leaves out "
                          "takes the defaults\n",
-                         file_name().c_str(), load_failure(host_error).c_str());
-        std::memcpy(&current_config, &DEFAULT_CONFIG, CONFIG_RECORD_SIZE);
+                         used_file_name().c_str(), load_failure(host_error).c_str());
+        load_defaults(current_config);
     }
-    std::vector<TextMessage> messages;
+    TextMessages messages;
     const bool ok = restore_config(text, current_config, messages);
     report_messages(messages);
     if (!ok) {
         report_line("kobcfg: nothing saved");
         return 1;
     }
-    const RunOutcome outcome = save_with_outcome();
     const std::string used = config_used_host_path();
-    report_outcome(outcome, config_last_backup(), used, absolute_name(used));
+    if (options.check) {
+        report_line("kobcfg: " + printable(absolute_name(used)) +
+                    " would be saved; --check saves nothing");
+        return 0;
+    }
+    config_require_backup(!options.force);
+    const RunOutcome outcome = save_with_outcome();
+    const std::string saved = config_used_host_path();
+    report_outcome(outcome, config_last_backup(), saved, absolute_name(saved));
     return outcome.save == SaveOutcome::saved ? 0 : 1;
+}
+
+int run_which(const char* file) {
+    if (file != nullptr)
+        use_config_file(file);
+    const std::string host = config_host_path();
+    const std::string name = absolute_name(host);
+    struct stat st;
+    const bool there = stat(host.c_str(), &st) == 0;
+    const int reason = there ? 0 : errno;
+    // A script gets the name as it is; a terminal gets nothing it could take as a control.
+    const std::string shown = isatty(STDOUT_FILENO) ? printable(name) : name;
+    if (there && S_ISREG(st.st_mode)) {
+        std::printf("%s\n", shown.c_str());
+        return 0;
+    }
+    if (!there && reason == ENOENT && folder_exists(host)) {
+        std::printf("%s (new)\n", shown.c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "kobcfg: %s: %s\n", printable(name).c_str(),
+                 there ? (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file")
+                       : std::strerror(reason));
+    return 1;
 }

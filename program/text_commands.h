@@ -1,9 +1,18 @@
-// The text form of the configuration on the command line: --dump and --restore.
+// The text form of the configuration on the command line: --dump, --restore and --check, and
+// --which.
 #pragma once
 
-// Prints the configuration of file (none: the KOB.CFG the program would load) as text on
-// standard output. Returns the exit status.
-int run_dump(const char* file);
+// Prints the configuration of file (none: the KOB.CFG the program would load; "-": a KOB.CFG on
+// standard input), or with defaults the built-in defaults, as text on standard output. Returns
+// the exit status.
+int run_dump(const char* file, bool defaults);
+struct RestoreOptions {
+    bool check = false; // everything but the save
+    bool force = false; // a file that is there but does not load is replaced
+};
 // Reads the text form on standard input and saves it to file (none: where the program would
 // save KOB.CFG). Returns the exit status.
-int run_restore(const char* file);
+int run_restore(const char* file, RestoreOptions options);
+// Prints the absolute name of the file the program would load and save (with " (new)" where
+// there is none yet). Returns the exit status: 1 where nothing usable is there.
+int run_which(const char* file);

@@ -38,7 +38,10 @@ find_missing() {
 }
 
 find_missing
-((${#missing[@]})) || exit 0
+if ((${#missing[@]} == 0)); then
+    echo "make test-setup: every package is present"
+    exit 0
+fi
 if [ "$(id -u)" != 0 ]; then
     echo "make test needs packages that are not installed; as root, run:" >&2
     echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
