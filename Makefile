@@ -147,9 +147,10 @@ fuzz-smoke: fuzz
 	  tail -n 1 build-fuzz/$$name.log; \
 	done
 
-# Never part of `make test`. Bench-only needs (ncursesw headers, the terminal types without
-# back-colour erase, strace) are installed when missing. Built as users get the program (the
-# default build type); CMAKE_FLAGS=-DKOBCFG_BENCH_CPUS=10-13 pins the runs elsewhere.
+# `make test` runs each benchmark once in its quick smoke mode, none of its figures a test. The
+# bench's needs (ncursesw headers, the terminal types without back-colour erase, strace) are
+# installed when missing. Built as users get the program (the default build type);
+# CMAKE_FLAGS=-DKOBCFG_BENCH_CPUS=10-13 pins the runs elsewhere.
 bench:
 	@missing=""; \
 	[ -e /usr/include/ncursesw/curses.h ] || missing="$$missing libncurses-dev"; \

@@ -65,6 +65,22 @@ std::string ratio(double a, double b) {
     return b == 0 ? "-" : fixed(a / b, 2) + "x";
 }
 
+bool smoke_run() {
+    const char* smoke = std::getenv("KOBCFG_BENCH_SMOKE");
+    return smoke != nullptr && *smoke != '\0';
+}
+
+int rounds_or_one(int full) {
+    return smoke_run() ? 1 : full;
+}
+
+std::string RoundRatios::text() const {
+    if (ratios.empty())
+        return "-";
+    return fixed(median(), 2) + "x (" + fixed(percentile(ratios, 10), 2) + "-" +
+           fixed(percentile(ratios, 90), 2) + ")";
+}
+
 ScratchFolder::ScratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kobcfg-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
@@ -125,6 +141,10 @@ void print_machine() {
     cpu_set_t set;
     CPU_ZERO(&set);
     int allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-    std::printf("\n### Machine\n\n%ld CPUs online (%s); this run on %d of them.\n",
-                sysconf(_SC_NPROCESSORS_ONLN), model.c_str(), allowed);
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    std::printf("\n### Machine\n\n%ld CPUs online (%s); this run on %d of them (%s).\n",
+                sysconf(_SC_NPROCESSORS_ONLN), model.c_str(), allowed, list.c_str());
 }

@@ -19,6 +19,7 @@
 #include "terminal/colours.h"
 #include "terminal/cp437.h"
 #include "terminal/renderer.h"
+#include "terminal/terminal_identity.h"
 
 // Heap allocations, counted while the renderer draws a frame.
 namespace {
@@ -384,14 +385,15 @@ struct SessionResult {
 };
 
 // Every frame of the session on one terminal type, ours and ncurses side by side.
-SessionResult run_on(const char* term, const char* curses_term, const std::vector<Step>& steps,
-                     const std::vector<VideoAdapter>& frames) {
+SessionResult run_on(const char* term, const char* curses_term, const TerminalIdentity& identity,
+                     const std::vector<Step>& steps, const std::vector<VideoAdapter>& frames) {
     static Renderer renderer{};
     renderer = Renderer{};
     renderer_invalidate(renderer);
     TerminalKind kind = terminal_kind(term, nullptr);
     bool rep = std::string(term).starts_with("xterm");
     RenderOptions options{kind.depth, true, kind.cursor_styles, kind.bce};
+    options.repeat = terminal_abilities(identity, term).repeat; // as the program decides
     int colours[16];
     curses_colours(kind.depth, colours);
     curses_open(TERMINAL_ROWS, TERMINAL_COLUMNS, curses_term, colours);
@@ -473,12 +475,13 @@ int main() {
 
     struct Terminal {
         const char* term;
-        const char* curses_term; // the type ncurses draws the same colours with
-        double goal;             // whole session against ncurses
+        const char* curses_term;   // the type ncurses draws the same colours with
+        TerminalIdentity identity; // its answer, as the pseudo-terminal benchmarks give it
+        double goal;               // whole session against ncurses
     };
     // kitty's own type gives ncurses only 256 colours; its direct-colour type gives it ours.
-    const Terminal terminals[] = {{"xterm-256color", "xterm-256color", 0.8},
-                                  {"xterm-kitty", "kitty-direct", 1.0}};
+    const Terminal terminals[] = {{"xterm-256color", "xterm-256color", {true, 41, 379}, 0.7},
+                                  {"xterm-kitty", "kitty-direct", {true, 1, 4000}, 0.85}};
     Table summary{{"TERM", "bce", "colours", "ours", "floor", "ours/floor", "ncurses",
                    "ours/ncurses", "goal", "verdict", "allocations, first frame / most later",
                    "goal", "unchanged rows looked at / most rows for one changed", "goal"},
@@ -486,7 +489,7 @@ int main() {
     bool cells_moved = false;
     bool below_floor = false;
     for (const Terminal& t : terminals) {
-        SessionResult r = run_on(t.term, t.curses_term, steps, frames);
+        SessionResult r = run_on(t.term, t.curses_term, t.identity, steps, frames);
         cells_moved = cells_moved || r.cells_moved;
         below_floor = below_floor || r.below_floor;
         bool bce = terminal_kind(t.term, nullptr).bce;
@@ -499,7 +502,7 @@ int main() {
                                              : "16",
              std::to_string(r.ours), std::to_string(r.floor), ratio(r.ours, r.floor),
              std::to_string(r.curses), ratio(r.ours, r.curses),
-             "<= " + fixed(t.goal, 1) + "x ncurses", met ? "ok" : "MISSED",
+             "<= " + fixed(t.goal, 2) + "x ncurses", met ? "ok" : "MISSED",
              std::to_string(r.first_allocations) + " / " + std::to_string(r.most_allocations),
              r.most_allocations == 0 ? "none per frame: ok" : "none per frame: MISSED",
              std::to_string(r.unchanged_rows_looked) + " / " + std::to_string(r.most_rows_looked),
@@ -508,7 +511,9 @@ int main() {
     print_table(
         "Bytes, whole scripted session (" + std::to_string(frames.size()) + " frames)", summary,
         {"Terminal " + std::to_string(TERMINAL_COLUMNS) + "x" + std::to_string(TERMINAL_ROWS) +
-             ", UTF-8; the defaults (no KOB.CFG).",
+             ", UTF-8; the defaults (no KOB.CFG). Ours with REP where the terminal's answer "
+             "says it repeats glyphs, as the program decides: xterm-256color answered as xterm "
+             "379, xterm-kitty as kitty 0.26.",
          "floor: a lower bound on the bytes of any sequence that draws the frame with the "
          "controls the terminal type offers other than scrolling and inserting or deleting "
          "lines: each changed cell that an erase cannot make printed (a row of equal cells as "

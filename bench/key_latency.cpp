@@ -25,15 +25,17 @@ constexpr int FRAME_TIMEOUT_MS = 2000;
 
 constexpr int TYPING_MIN_MS = 15;
 constexpr int TYPING_MAX_MS = 100;
-constexpr double FLOOR_GOAL = 2.0; // CPU per key at typing pace within this of the floor's
+constexpr int ROUNDS = 12;
+constexpr int ESC_LIMIT_US = 50000; // a lone Esc is a key within this, by the decoder's wait
 
 struct Measure {
     const char* name;
     std::vector<std::string> cycle; // keys that bring the menu back to where it was
     std::vector<bool> timed;        // which keys of the cycle are measured
-    int cycles_legacy;
-    int cycles_kitty; // 0: not measured with the kitty protocol
-    bool typing;      // at typing pace, next to the floor
+    int cycles_legacy;              // per round
+    int cycles_kitty;               // per round; 0: not measured with the kitty protocol
+    bool typing;                    // at typing pace, else back to back
+    double goal;                    // CPU per key within this of the floor's
 };
 
 // A terminal with the kitty protocol is kitty: no back-colour erase, 24-bit colour.
@@ -46,6 +48,7 @@ struct Result {
     std::vector<double> cpu_us;
     std::vector<double> floor_latency_us;
     std::vector<double> floor_cpu_us;
+    RoundRatios cpu_ratio; // ours against the floor, round by round
     size_t frame_bytes;
 };
 
@@ -59,6 +62,11 @@ double timed_key(PtyProgram& program, const std::string& bytes, const std::strin
         program.output.compare(start, frame.size(), frame) != 0)
         throw std::runtime_error("a frame differed from the one learnt for its key");
     return program.last_read_us - sent;
+}
+
+double median_from(const std::vector<double>& values, size_t first) {
+    return percentile(std::vector<double>(values.begin() + static_cast<long>(first), values.end()),
+                      50);
 }
 
 Result run(const std::string& kobcfg, const std::string& floor_program, const Measure& measure,
@@ -85,47 +93,47 @@ Result run(const std::string& kobcfg, const std::string& floor_program, const Me
                 throw std::runtime_error("no frame came for the key " + measure.cycle[k]);
         }
     }
-    std::optional<PtyProgram> floor;
-    if (measure.typing) {
-        floor = pty_start(
-            PtyLaunch{floor_program, folder.path(), kitty, 25, 80, {}, term(kitty), "", frames});
-        pty_read_quiet(*floor, 100);
-    }
+    PtyProgram floor = pty_start(
+        PtyLaunch{floor_program, folder.path(), kitty, 25, 80, {}, term(kitty), "", frames});
+    pty_read_quiet(floor, 100);
 
-    Result result{{}, {}, {}, {}, 0};
+    Result result{};
     std::mt19937 random(14);
     std::uniform_int_distribution<int> pause_ms(TYPING_MIN_MS, TYPING_MAX_MS);
-    int cycles = kitty ? measure.cycles_kitty : measure.cycles_legacy;
+    int cycles = rounds_or_one(kitty ? measure.cycles_kitty : measure.cycles_legacy);
     double cpu_before = pty_cpu_us(program);
-    double floor_cpu_before = floor ? pty_cpu_us(*floor) : 0;
+    double floor_cpu_before = pty_cpu_us(floor);
     size_t last_timed = 0;
-    for (int c = 0; c < cycles; ++c) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            if (measure.typing)
-                std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
-            double latency = timed_key(program, keys[k], frames[k]);
-            double cpu_now = pty_cpu_us(program);
-            if (measure.timed[k]) {
-                result.latency_us.push_back(latency);
-                result.cpu_us.push_back(cpu_now - cpu_before);
-                last_timed = k;
-            }
-            cpu_before = cpu_now;
-            if (floor) {
-                double floor_latency = timed_key(*floor, keys[k], frames[k]);
-                double floor_cpu = pty_cpu_us(*floor);
+    for (int round = 0; round < rounds_or_one(ROUNDS); ++round) {
+        size_t first = result.cpu_us.size();
+        for (int c = 0; c < cycles; ++c) {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                // Each key to kobcfg and then to the floor, each after the same pause: every
+                // key finds the machine as idle as a person typing leaves it.
+                int pause = measure.typing ? pause_ms(random) : 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                double latency = timed_key(program, keys[k], frames[k]);
+                double cpu_now = pty_cpu_us(program);
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                double floor_latency = timed_key(floor, keys[k], frames[k]);
+                double floor_cpu = pty_cpu_us(floor);
                 if (measure.timed[k]) {
+                    result.latency_us.push_back(latency);
+                    result.cpu_us.push_back(cpu_now - cpu_before);
                     result.floor_latency_us.push_back(floor_latency);
                     result.floor_cpu_us.push_back(floor_cpu - floor_cpu_before);
+                    last_timed = k;
                 }
+                cpu_before = cpu_now;
                 floor_cpu_before = floor_cpu;
             }
         }
+        result.cpu_ratio.ratios.push_back(median_from(result.cpu_us, first) /
+                                          median_from(result.floor_cpu_us, first));
     }
     result.frame_bytes = frames[last_timed].size();
     pty_stop(program);
-    if (floor)
-        pty_stop(*floor);
+    pty_stop(floor);
     return result;
 }
 
@@ -146,7 +154,7 @@ void syscall_table(const std::string& kobcfg) {
         PtyProgram program = pty_start(PtyLaunch{
             kobcfg, folder.path(), kitty, 25, 80, {STRACE, "-qq", "-o", log}, term(kitty), "", {}});
         pty_read_quiet(program, 500);
-        const int KEYS = 60;
+        const int KEYS = smoke_run() ? 6 : 60;
         const char* cycle[] = {"a", "c", "d"};
         for (int i = 0; i < KEYS; ++i) {
             pty_write(program, key_bytes(cycle[i % 3], kitty));
@@ -199,49 +207,42 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string kobcfg = argv[1];
+    const std::vector<std::string> toggles{"a", "c", "d", "a", "c", "d"};
     const Measure measures[] = {
-        {"menu toggles a, c, d",
-         {"a", "c", "d", "a", "c", "d"},
-         {1, 1, 1, 1, 1, 1},
-         200,
-         200,
-         false},
-        {"menu toggles a, c, d", {"a", "c", "d", "a", "c", "d"}, {1, 1, 1, 1, 1, 1}, 40, 20, true},
-        {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 1000, 1000, false},
-        {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 60, 0, true},
-        {"remap dialog returns (Enter)", {"F9", "Enter"}, {0, 1}, 1000, 1000, false},
-        {"lone Esc (leaves the dialog)", {"F9", "Esc"}, {0, 1}, 200, 1000, false},
+        {"menu toggles a, c, d", toggles, {1, 1, 1, 1, 1, 1}, 16, 16, false, 2.0},
+        {"menu toggles a, c, d", toggles, {1, 1, 1, 1, 1, 1}, 5, 5, true, 1.5},
+        {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 80, 80, false, 2.5},
+        {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 10, 10, true, 2.5},
+        {"remap dialog returns (Enter)", {"F9", "Enter"}, {0, 1}, 80, 80, false, 2.5},
+        {"lone Esc (leaves the dialog)", {"F9", "Esc"}, {0, 1}, 0, 80, false, 2.5},
+        // Without the kitty protocol a lone ESC is a key only once the decoder's wait is over:
+        // two wake-ups against the floor's one.
+        {"lone Esc (leaves the dialog)", {"F9", "Esc"}, {0, 1}, 16, 0, false, 5.0},
     };
     Table table{{"terminal", "key", "pace", "keys", "frame bytes", "median us", "p99 us",
                  "CPU median us", "CPU p99 us", "floor median us", "floor CPU median us",
-                 "CPU/floor", "goal"},
+                 "CPU/floor (spread)", "goal"},
                 {}};
     for (bool kitty : {false, true}) {
         for (const Measure& measure : measures) {
             if ((kitty ? measure.cycles_kitty : measure.cycles_legacy) == 0)
                 continue;
             Result r = run(kobcfg, argv[2], measure, kitty);
-            double cpu_median = percentile(r.cpu_us, 50);
-            double floor_cpu = percentile(r.floor_cpu_us, 50);
+            std::string goal = "ok (within " + fixed(measure.goal, 1) + "x the floor)";
+            if (r.cpu_ratio.median() > measure.goal)
+                goal = "MISSED: CPU above " + fixed(measure.goal, 1) + "x the floor";
             bool esc = std::string(measure.name).starts_with("lone Esc");
-            std::string goal = cpu_median < 1000 ? "ok" : "MISSED: CPU above 1 ms";
-            if (esc && !kitty && percentile(r.latency_us, 99) > 50000)
+            if (esc && !kitty && percentile(r.latency_us, 99) > ESC_LIMIT_US)
                 goal = "MISSED: Esc above 50 ms";
-            bool toggle = std::string(measure.name).starts_with("menu toggles");
-            if (measure.typing && toggle && cpu_median > FLOOR_GOAL * floor_cpu)
-                goal = "MISSED: CPU above " + fixed(FLOOR_GOAL, 0) + "x the floor";
-            else if (measure.typing && toggle)
-                goal = "ok (within " + fixed(FLOOR_GOAL, 0) + "x the floor)";
-            bool typed = measure.typing;
+            else if (esc && !kitty)
+                goal += ", within 50 ms";
             table.rows.push_back(
                 {kitty ? "kitty protocol" : "legacy", measure.name,
-                 typed ? "typing" : "back to back", std::to_string(r.latency_us.size()),
+                 measure.typing ? "typing" : "back to back", std::to_string(r.latency_us.size()),
                  std::to_string(r.frame_bytes), fixed(percentile(r.latency_us, 50), 0),
-                 fixed(percentile(r.latency_us, 99), 0), fixed(cpu_median, 0),
-                 fixed(percentile(r.cpu_us, 99), 0),
-                 typed ? fixed(percentile(r.floor_latency_us, 50), 0) : "-",
-                 typed ? fixed(floor_cpu, 0) : "-", typed ? ratio(cpu_median, floor_cpu) : "-",
-                 goal});
+                 fixed(percentile(r.latency_us, 99), 0), fixed(percentile(r.cpu_us, 50), 0),
+                 fixed(percentile(r.cpu_us, 99), 0), fixed(percentile(r.floor_latency_us, 50), 0),
+                 fixed(percentile(r.floor_cpu_us, 50), 0), r.cpu_ratio.text(), goal});
         }
     }
     print_table("Key to frame", table,
@@ -253,11 +254,13 @@ int main(int argc, char** argv) {
                  "back to back: the next key as soon as the frame is whole; typing: 15 to 100 ms "
                  "between keys (caches and the CPU cool down as they do for a person typing).",
                  "floor: bench/key_floor.c, linked static, answering each key with the same frame "
-                 "(one wait, one read, one write), typed alternately with kobcfg in the same run. "
-                 "Goal: a toggle at typing pace within 2x the floor's CPU, every key under 1 ms.",
+                 "(one wait, one read, one write), each key typed to kobcfg and then to it. " +
+                     std::to_string(ROUNDS) +
+                     " rounds a row; CPU/floor is the median of the rounds' ratios of median CPU "
+                     "per key, the spread the middle 80% of the rounds. Goal: the row's ratio.",
                  "legacy: answers the query as xterm does (no kitty protocol), so a lone ESC waits "
-                 "for the decoder's timeout; kitty protocol: every key arrives as an escape code "
-                 "and Esc needs no wait."});
+                 "for the decoder's timeout, which must end within 50 ms; kitty protocol: every "
+                 "key arrives as an escape code and Esc needs no wait."});
     syscall_table(kobcfg);
     return 0;
 }

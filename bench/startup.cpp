@@ -12,10 +12,13 @@
 
 namespace {
 
-constexpr int RUNS = 150;
+// Rounds of a few starts of each program in turn: the ratio of each round's medians.
+constexpr int ROUNDS = 21;
+constexpr int STARTS_PER_ROUND = 7;
 constexpr int QUIET_MS = 300;
-constexpr double GOAL_RATIO = 1.5;
-constexpr long GOAL_RSS_KIB = 1536;
+constexpr double GOAL_BARE = 1.3;       // against the C program that searches nothing
+constexpr double GOAL_SEARCHING = 1.15; // against the one that searches as kobcfg does
+constexpr long GOAL_RSS_KIB = 1024;
 
 enum class Where { nowhere, current_folder, end_of_path };
 
@@ -37,7 +40,15 @@ struct Result {
     Timing ours;
     Timing floor;
     Timing searching; // the floor that also looks for KOB.CFG as kobcfg does
+    RoundRatios to_floor;
+    RoundRatios to_searching;
 };
+
+// The median of the values a round added, from first on.
+double round_median(const std::vector<double>& values, size_t first) {
+    return percentile(std::vector<double>(values.begin() + static_cast<long>(first), values.end()),
+                      50);
+}
 
 // One start: the time to the last byte of the first frame, the CPU time to it, and the peak RSS.
 void time_start(const PtyLaunch& launch, const std::string& expected, Timing& timing) {
@@ -87,10 +98,17 @@ Result run(const std::string& kobcfg, const std::string& floor_program, const Ca
                            {expected.substr(0, split), expected.substr(split)}};
     PtyLaunch searching_launch = floor_launch;
     searching_launch.arguments.push_back("KOB.CFG");
-    for (int i = 0; i < RUNS; ++i) { // interleaved, so that all see the same machine
-        time_start(launch, expected, result.ours);
-        time_start(floor_launch, expected, result.floor);
-        time_start(searching_launch, expected, result.searching);
+    for (int round = 0; round < rounds_or_one(ROUNDS); ++round) {
+        size_t from = result.ours.wall_ms.size();
+        for (int i = 0; i < rounds_or_one(STARTS_PER_ROUND);
+             ++i) { // in turn, so that all see the same machine
+            time_start(launch, expected, result.ours);
+            time_start(floor_launch, expected, result.floor);
+            time_start(searching_launch, expected, result.searching);
+        }
+        double ours = round_median(result.ours.wall_ms, from);
+        result.to_floor.ratios.push_back(ours / round_median(result.floor.wall_ms, from));
+        result.to_searching.ratios.push_back(ours / round_median(result.searching.wall_ms, from));
     }
     return result;
 }
@@ -110,42 +128,48 @@ int main(int argc, char** argv) {
         {"nowhere, PATH one empty folder", Where::nowhere, 0, false},
     };
     Table table{{"TERM", "KOB.CFG", "bytes sent", "median ms", "p99 ms", "CPU median ms",
-                 "peak RSS KiB", "C floor median ms", "C floor RSS KiB", "ours/floor", "goal",
-                 "C floor with the search median ms", "ours/that"},
+                 "peak RSS KiB", "C floor median ms", "C floor RSS KiB", "ours/floor (spread)",
+                 "C floor with the search median ms", "ours/that (spread)", "goal"},
                 {}};
     for (const char* term : {"xterm-256color", "xterm-kitty"}) {
         for (const Case& c : cases) {
             Result r = run(argv[1], argv[2], c, term);
             double median = percentile(r.ours.wall_ms, 50);
-            double floor_median = percentile(r.floor.wall_ms, 50);
-            double searching_median = percentile(r.searching.wall_ms, 50);
             std::string missed;
-            if (median > GOAL_RATIO * floor_median)
-                missed = "above " + fixed(GOAL_RATIO, 1) + "x the floor";
+            auto miss = [&missed](const std::string& what) {
+                missed += (missed.empty() ? "" : ", ") + what;
+            };
+            if (r.to_searching.median() > GOAL_SEARCHING)
+                miss("above " + fixed(GOAL_SEARCHING, 2) + "x the floor with the search");
+            if (r.to_floor.median() > GOAL_BARE)
+                miss("above " + fixed(GOAL_BARE, 1) + "x the floor");
             if (r.ours.peak_kib > GOAL_RSS_KIB)
-                missed += std::string(missed.empty() ? "" : ", ") + "above 1.5 MiB";
-            table.rows.push_back({term, c.name, std::to_string(r.output_bytes), fixed(median, 2),
-                                  fixed(percentile(r.ours.wall_ms, 99), 2),
-                                  fixed(percentile(r.ours.cpu_ms, 50), 2),
-                                  std::to_string(r.ours.peak_kib), fixed(floor_median, 2),
-                                  std::to_string(r.floor.peak_kib), ratio(median, floor_median),
-                                  missed.empty() ? "ok" : "MISSED: " + missed,
-                                  fixed(searching_median, 2), ratio(median, searching_median)});
+                miss("above 1 MiB");
+            table.rows.push_back(
+                {term, c.name, std::to_string(r.output_bytes), fixed(median, 2),
+                 fixed(percentile(r.ours.wall_ms, 99), 2), fixed(percentile(r.ours.cpu_ms, 50), 2),
+                 std::to_string(r.ours.peak_kib), fixed(percentile(r.floor.wall_ms, 50), 2),
+                 std::to_string(r.floor.peak_kib), r.to_floor.text(),
+                 fixed(percentile(r.searching.wall_ms, 50), 2), r.to_searching.text(),
+                 missed.empty() ? "ok" : "MISSED: " + missed});
         }
     }
     print_table(
         "Start-up", table,
-        {"build-bench/kobcfg on a pseudo-terminal of 80x25, " + std::to_string(RUNS) +
-             " runs a case. Time: from forkpty to the last byte of the first frame (the load "
-             "error screen without a file, else the menu). bytes sent: set-up and first frame.",
+        {"build-bench/kobcfg on a pseudo-terminal of 80x25, " + std::to_string(ROUNDS) +
+             " rounds a case, each of " + std::to_string(STARTS_PER_ROUND) +
+             " starts of kobcfg and of each C program in turn; a ratio is the median of the "
+             "rounds' ratios of medians, the spread the middle 80% of the rounds. Time: from "
+             "forkpty to the last byte of the first frame (the load error screen without a "
+             "file, else the menu). bytes sent: set-up and first frame.",
          std::string("system PATH: ") + SYSTEM_PATH +
              ", then the folder that holds KOB.CFG in the case that finds it there.",
          "C floor: bench/first_frame.c, linked static, in raw mode writes the same bytes (and "
-         "waits for the answer to the query where kobcfg did), run alternately with kobcfg. "
-         "Goal: within 1.5x of it, peak RSS at most 1.5 MiB (the kernel's count at exit).",
+         "waits for the answer to the query where kobcfg did). Goal: within 1.3x of it, and "
+         "peak RSS at most 1 MiB (the kernel's count at exit).",
          "C floor with the search: the same program also looking for KOB.CFG as kobcfg does "
          "(the current folder, then PATH; the exact name first, a folder searched case-blind "
          "only without it, each folder once) while the answer is on its way: the floor of a "
-         "start that must search."});
+         "start that must search. Goal: within 1.15x of it in every row."});
     return 0;
 }

@@ -1,6 +1,8 @@
 // The screen writer over the console services.
 #include "console/screen.h"
 
+#include <cstring>
+
 #include "program/config_record.h"
 
 namespace {
@@ -38,9 +40,12 @@ void put_char(int16_t ch) {
     follow_cursor();
 }
 
+// The same as a put_char for each character, in one call to the console.
 void put_text(const char* text) {
-    for (; *text != '\0'; ++text)
-        put_char(static_cast<uint8_t>(*text));
+    const size_t count = std::strlen(text);
+    video_write_run(text, count, static_cast<uint8_t>(screen_state.attribute), screen_state.column,
+                    screen_state.row);
+    screen_state.column = static_cast<int16_t>(screen_state.column + static_cast<int>(count));
 }
 
 void new_line() {

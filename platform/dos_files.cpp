@@ -60,8 +60,7 @@ int16_t handle_of(int fd) {
 
 // Checks that fd, opened without blocking, is a regular file. A regular file reads and writes
 // alike with or without O_NONBLOCK, so the flag stays.
-bool keep_if_regular(int fd) {
-    struct stat st;
+bool keep_if_regular(int fd, struct stat& st) {
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return false;
@@ -228,6 +227,25 @@ int16_t dos_find_first(const char* path, uint8_t attributes, DosFindBlock* found
     return 0;
 }
 
+namespace {
+
+// What the file last opened for reading was when it was opened: the load asks for it at once,
+// and the open has just looked.
+struct Opened {
+    int16_t handle = -1;
+    DosFileIdentity identity{};
+};
+Opened last_opened;
+
+int16_t opened(int fd, const struct stat& st) {
+    int16_t handle = handle_of(fd);
+    if (handle >= 0)
+        last_opened = Opened{handle, identity_of(st)};
+    return read_ahead(handle);
+}
+
+} // namespace
+
 int16_t dos_open(const char* path, const DosFindBlock* found) {
     if (std::optional<DosFault> fault = begin_call(DosService::open))
         return dos_fail(fault->host_error);
@@ -235,7 +253,7 @@ int16_t dos_open(const char* path, const DosFindBlock* found) {
         int fd = open(last_found.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat st;
         if (fd >= 0 && fstat(fd, &st) == 0 && identity_of(st) == found->identity)
-            return read_ahead(handle_of(fd));
+            return opened(fd, st);
         if (fd >= 0) // no longer the file that was found: opened afresh below
             close(fd);
     }
@@ -247,9 +265,10 @@ int16_t dos_open(const char* path, const DosFindBlock* found) {
     int fd = open(r.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return dos_fail(errno);
-    if (!keep_if_regular(fd))
+    struct stat st;
+    if (!keep_if_regular(fd, st))
         return dos_fail_code(DOS_ACCESS_DENIED);
-    return read_ahead(handle_of(fd));
+    return opened(fd, st);
 }
 
 int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
@@ -295,6 +314,8 @@ int16_t dos_close(int16_t handle) {
     std::optional<DosFault> fault = begin_call(DosService::close);
     if (handle == ahead.handle)
         ahead.handle = -1;
+    if (handle == last_opened.handle)
+        last_opened.handle = -1;
     int result = close(handle);
     if (fault)
         return dos_fail(fault->host_error);
@@ -329,6 +350,9 @@ bool dos_handle_identity(int16_t handle, DosFileIdentity* identity) {
         if (r->old_file < 0)
             return false;
         st = r->old;
+    } else if (handle >= 0 && handle == last_opened.handle) {
+        *identity = last_opened.identity;
+        return true;
     } else if (fstat(handle, &st) != 0) {
         return false;
     }
@@ -341,9 +365,10 @@ int16_t dos_keep_backup(int16_t handle, bool* kept, bool required) {
     FileReplacement* r = replacement_of(handle);
     bool backup_kept = false;
     const int16_t result =
-        r == nullptr ? dos_fail_code(DOS_INVALID_HANDLE)
-                     : replacement_result(fault ? fault->host_error
-                                                : replacement_keep_backup(*r, backup_kept, required));
+        r == nullptr
+            ? dos_fail_code(DOS_INVALID_HANDLE)
+            : replacement_result(fault ? fault->host_error
+                                       : replacement_keep_backup(*r, backup_kept, required));
     if (kept != nullptr)
         *kept = backup_kept;
     return result;

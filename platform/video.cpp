@@ -79,6 +79,31 @@ void video_write_cell(uint8_t ch, uint8_t attribute) {
     ++adapter.row_changes[adapter.cursor_row];
 }
 
+void video_write_run(const char* glyphs, size_t count, uint8_t attribute, int16_t column,
+                     int16_t row) {
+    // The menus write every row on every key: one tight loop over the run, the cursor kept in
+    // locals (a cell's bytes may alias anything), nothing called per glyph.
+    const bool row_on_screen = row >= 0 && row < adapter.rows;
+    const int columns = adapter.columns;
+    int cursor_row = adapter.cursor_row;
+    int cursor_column = adapter.cursor_column;
+    for (size_t i = 0; i < count; ++i) {
+        Cell& cell = adapter.cells[cursor_row][cursor_column];
+        const auto glyph = static_cast<uint8_t>(glyphs[i]);
+        if (cell.glyph != glyph || cell.attribute != attribute) {
+            cell = Cell{glyph, attribute};
+            ++adapter.row_changes[cursor_row];
+        }
+        column = static_cast<int16_t>(column + 1);
+        if (row_on_screen && column >= 0 && column < columns) {
+            cursor_column = column;
+            cursor_row = row;
+        }
+    }
+    adapter.cursor_row = static_cast<int16_t>(cursor_row);
+    adapter.cursor_column = static_cast<int16_t>(cursor_column);
+}
+
 void console_goto(int16_t x, int16_t y) {
     if (x < 1 || x > adapter.columns || y < 1 || y > adapter.rows)
         return;

@@ -3,6 +3,7 @@
 // writer relies on. The adapter knows nothing of terminals; a host reads it to show it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Console mode numbers.
@@ -58,6 +59,11 @@ struct ConsoleInfo {
 };
 
 void video_write_cell(uint8_t ch, uint8_t attribute);
+// A run of cells as the console driver writes a string: each glyph at the cursor, then the
+// cursor asked to go to the next column after `column` on `row` (0-based, the screen writer's
+// own count), exactly as count video_write_cell and console_goto calls would leave the adapter.
+void video_write_run(const char* glyphs, size_t count, uint8_t attribute, int16_t column,
+                     int16_t row);
 void console_goto(int16_t x, int16_t y);
 void console_control(uint8_t code);
 void console_clear();

@@ -7,6 +7,9 @@
 #include "terminal/renderer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "terminal/cp437.h"
 #include "terminal/decimal.h"
@@ -164,10 +167,14 @@ struct Painter {
     Renderer& r;
     const RenderOptions& options;
     std::string& out;
+    // A trial repaint stops once its bytes are more than this: it can no longer be the shortest.
+    size_t give_up = SIZE_MAX;
 };
 
 void move_to(Painter& p, const Line& line, int row, int column) {
     Renderer& r = p.r;
+    if (r.cursor_row == row && r.cursor_column == column) // the next cell of a run: no move
+        return;
     Move move =
         plan_move(r.cursor_row, r.cursor_column, r.attribute, line, row, column, p.options.utf8);
     std::string& out = p.out;
@@ -232,6 +239,52 @@ void write_cells(Painter& p, const Target& t, int row, int column, int end) {
         p.r.cursor_row = p.r.cursor_column = -1;
 }
 
+// The bytes of a REP of count cells after the glyph.
+int rep_size(int count) {
+    return count == 1 ? 3 : 3 + digits(count);
+}
+
+// The cell at the cursor, then REP for the cells after it up to last, which the terminal then
+// shows as that cell (blanks alike); the cursor follows them.
+void repeat_cells(Painter& p, const Target& t, int row, int column, int last) {
+    const Line& line = t.cells[row];
+    append_glyph(p.out, line[column].glyph, p.options.utf8);
+    p.out += "\x1b[";
+    if (last - column != 1)
+        append_number(p.out, last - column);
+    p.out += 'b';
+    for (int c = column; c <= last; ++c)
+        p.r.shown[row][c] = line[c];
+    p.r.cursor_column = last + 1;
+    if (last + 1 >= line_cells(p.r)) // the terminal may wrap or stay: unknown
+        p.r.cursor_row = p.r.cursor_column = -1;
+}
+
+// A changed cell at the cursor, its colours set: written, and where the terminal repeats glyphs,
+// the same cells after it up to the last that needs writing as one REP when that is shorter than
+// writing those that changed. Returns the column after the cells it took care of.
+int write_run(Painter& p, const Target& t, int row, int column) {
+    const Line& line = t.cells[row];
+    const ShownCell& cell = line[column];
+    if (p.options.repeat) {
+        int last = column;
+        int changed = 0;
+        for (int c = column + 1;
+             c < t.columns && line[c].glyph == cell.glyph && line[c].attribute == cell.attribute;
+             ++c)
+            if (!same(p.r.shown[row][c], line[c])) {
+                last = c;
+                ++changed;
+            }
+        if (changed * glyph_size(cell.glyph, p.options.utf8) > rep_size(last - column)) {
+            repeat_cells(p, t, row, column, last);
+            return last + 1;
+        }
+    }
+    write_cells(p, t, row, column, column + 1);
+    return column + 1;
+}
+
 int first_change(const Renderer& r, const Target& t, int row, int column) {
     if (!t.looked[row])
         return t.columns;
@@ -264,11 +317,21 @@ int draw_blanks(Painter& p, const Target& t, int row, int column) {
     int count = last - column + 1;
     int erase_cost = to_line_end || count == 1 ? 3 : 3 + digits(count);
     int write_cost = count;
+    // REP leaves the cursor after the blanks, as writing them does.
+    int repeat_cost = p.options.repeat && count > 1
+                          ? glyph_size(cell.glyph, p.options.utf8) + rep_size(count - 1)
+                          : write_cost;
     int next = first_change(p.r, t, row, last + 1);
     if (next < t.columns) {
         const Renderer& r = p.r;
-        write_cost += move_size(row, last + 1, r.attribute, line, row, next, p.options.utf8);
+        int after = move_size(row, last + 1, r.attribute, line, row, next, p.options.utf8);
+        write_cost += after;
+        repeat_cost += after;
         erase_cost += move_size(row, column, r.attribute, line, row, next, p.options.utf8);
+    }
+    if (repeat_cost < write_cost && repeat_cost < erase_cost) {
+        repeat_cells(p, t, row, column, last);
+        return last + 1;
     }
     if (erase_cost >= write_cost) {
         write_cells(p, t, row, column, last + 1);
@@ -323,6 +386,8 @@ void draw(Painter& p, const Target& t) {
         const Line& line = t.cells[row];
         for (int column = first_change(p.r, t, row, 0); column < t.columns;
              column = first_change(p.r, t, row, column)) {
+            if (p.out.size() > p.give_up)
+                return;
             const ShownCell& cell = line[column];
             if (row * t.columns + column >= fill && row < last_changed_row) {
                 // Changes on more than one row, all of them inside the blanks at the end: ED.
@@ -339,8 +404,7 @@ void draw(Painter& p, const Target& t) {
             if (cp437_blank(cell.glyph) && erasable(cell.attribute, p.options)) {
                 column = draw_blanks(p, t, row, column);
             } else {
-                write_cells(p, t, row, column, column + 1);
-                ++column;
+                column = write_run(p, t, row, column);
             }
         }
     }
@@ -363,9 +427,11 @@ void repaint_with(Painter& p, const Target& t, int attribute) {
     r.cursor_row = r.cursor_column = -1; // ED leaves it where it was, and that is unknown
     set_colours(p, attribute);
     p.out += "\x1b[2J";
-    for (auto& line : r.shown)
-        for (ShownCell& cell : line)
-            cell = ShownCell{' ', static_cast<int16_t>(attribute)};
+    // Only the tracked part: cells beyond it are never looked at before the next repaint, which
+    // any change of the terminal's size or line width brings.
+    for (int row = 0; row < t.rows; ++row)
+        std::fill(r.shown[row], r.shown[row] + t.columns,
+                  ShownCell{' ', static_cast<int16_t>(attribute)});
     if (p.options.double_width_lines) // the lines may be of either width before
         set_line_widths(p, t);
     else
@@ -395,18 +461,33 @@ void repaint(Painter& p, const Target& t) {
             }
         }
     }
-    // The trials and their bytes kept from one repaint to the next: no allocation, and no
-    // copy of the renderer beyond one for each trial and one for the best.
+    // The trials and their bytes kept from one repaint to the next: no allocation. A trial takes
+    // the renderer without its cells, which the clear sets anyway, and gives up once it is longer
+    // than the best so far; the commonest blanks go first, as they win most often, and of trials
+    // as short as each other the earlier candidate wins, as it always has.
     static Renderer trials[3];
     static std::string trial_bytes[3];
-    int best = 0;
-    for (int k = 0; k < 3 && (k == 0 || candidates[k] != TERMINAL_COLOURS); ++k) {
-        trials[k] = p.r;
+    int count = 1;
+    while (count < 3 && candidates[count] != TERMINAL_COLOURS)
+        ++count;
+    int best = -1;
+    for (int i = 0; i < count; ++i) {
+        int k = (i + 1) % count; // the commonest blanks first, the terminal's own last
+        Renderer& trial = trials[k];
+        constexpr size_t CELLS_AT = offsetof(Renderer, shown);
+        constexpr size_t CELLS_END = CELLS_AT + sizeof(Renderer::shown);
+        std::memcpy(static_cast<void*>(&trial), &p.r, CELLS_AT);
+        std::memcpy(reinterpret_cast<char*>(&trial) + CELLS_END,
+                    reinterpret_cast<const char*>(&p.r) + CELLS_END, sizeof(Renderer) - CELLS_END);
         std::string& bytes = trial_bytes[k];
         bytes.clear();
-        Painter trial_painter{trials[k], p.options, bytes};
+        Painter trial_painter{trial, p.options, bytes};
+        if (best >= 0)
+            trial_painter.give_up = trial_bytes[best].size() - (k < best ? 0 : 1);
         repaint_with(trial_painter, t, candidates[k]);
-        if (bytes.size() < trial_bytes[best].size())
+        bool whole = bytes.size() <= trial_painter.give_up;
+        if (whole && (best < 0 || bytes.size() < trial_bytes[best].size() ||
+                      (bytes.size() == trial_bytes[best].size() && k < best)))
             best = k;
     }
     p.r = trials[best];
@@ -528,10 +609,15 @@ void put_notice(Target& t, const std::string& text) {
 } // namespace
 
 void append_glyph(std::string& out, uint8_t glyph, bool utf8) {
-    if (glyph == 255 || !utf8) // 255 is a blank on the PC
+    if (glyph == 255 || !utf8) { // 255 is a blank on the PC
         out += glyph == 255 ? ' ' : CP437_ASCII[glyph];
+        return;
+    }
+    char32_t codepoint = CP437_CODEPOINTS[glyph];
+    if (codepoint < 0x80) // most of any frame: one byte, no call
+        out += static_cast<char>(codepoint);
     else
-        append_utf8(out, CP437_CODEPOINTS[glyph]);
+        append_utf8(out, codepoint);
 }
 
 void renderer_invalidate(Renderer& renderer) {

@@ -16,6 +16,7 @@ struct RenderOptions {
     bool bce;                        // the terminal erases in the current background colour
     bool cursor_colour = false;      // the terminal takes a cursor colour (OSC 12)
     bool double_width_lines = false; // the terminal draws DECDWL lines
+    bool repeat = false;             // the terminal repeats the last glyph (REP, CSI n b)
 };
 
 // The colours of the notice that the terminal is too small: bright white on red.

@@ -224,6 +224,7 @@ void take_screen() {
     host.options = RenderOptions{
         depth,         locale_is_utf8(), host.kind.cursor_styles,
         host.kind.bce, cursor_colour,    abilities.double_width_lines && !host.kind.linux_console};
+    host.options.repeat = abilities.repeat && !host.kind.linux_console;
     if (cursor_colour) // the renderer sets it with every frame that shows the cursor
         tty_step("", abilities.cursor_colour_undo);
     if (!host.kind.linux_console && *abilities.wheel_setup != '\0')

@@ -12,6 +12,7 @@ constexpr uint16_t MLTERM = 24;
 constexpr uint16_t RXVT_UNICODE = 85;
 constexpr uint16_t VT220 = 1;                 // konsole and kitty answer as a VT220
 constexpr uint16_t KONSOLE_VERSION = 115;     // the version konsole has always answered
+constexpr uint16_t KITTY_VERSION = 4000;      // the version kitty answers, whatever its own
 constexpr uint16_t XTERM_DIRECT_COLOUR = 282; // the patch that brought 24-bit colour
 constexpr uint16_t GNU_SCREEN = 83;
 constexpr uint16_t TMUX = 84;
@@ -62,6 +63,7 @@ TerminalAbilities terminal_abilities(const TerminalIdentity& identity, const cha
     }
     switch (identity.kind) {
     case XTERM:
+        abilities.repeat = true;
         abilities.direct_colour = identity.version >= XTERM_DIRECT_COLOUR;
         abilities.double_width_lines = true;
         abilities.wheel_setup = SCROLL_OFF_SAVED;
@@ -82,6 +84,7 @@ TerminalAbilities terminal_abilities(const TerminalIdentity& identity, const cha
             abilities.wheel_setup = SCROLL_OFF;
             abilities.wheel_undo = SCROLL_ON;
         }
+        abilities.repeat = identity.version == KITTY_VERSION;
         break;
     case GNU_SCREEN:
         // While mouse reports are on it holds a lone ESC until the next byte comes, so that Esc

@@ -28,6 +28,7 @@ struct TerminalAbilities {
     const char* wheel_setup;
     const char* wheel_undo;
     const char* cursor_colour_undo; // gives the terminal's own cursor colour back
+    bool repeat = false;            // repeats the last glyph (REP), as xterm and kitty do
 };
 
 // term may be null: it only tells st and GNU screen, where no answer came, from the rest.

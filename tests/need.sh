@@ -29,6 +29,10 @@ find_missing() {
     dpkg-query -W -f '${Status}' build-essential 2>/dev/null | grep -q 'ok installed' ||
         missing+=(build-essential)
     [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+    # The benchmarks' smoke run: ncurses to compare with, and a terminal type without bce.
+    [ -e /usr/include/ncursesw/curses.h ] || missing+=(libncurses-dev)
+    [ -e /usr/share/terminfo/k/kitty-direct ] || [ -e /lib/terminfo/k/kitty-direct ] ||
+        missing+=(ncurses-term)
     compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null ||
         missing+=(libclang-rt-dev)
     locale -a 2>/dev/null | grep -qi '^c\.utf-\?8$' || missing+=(locales)

@@ -115,7 +115,10 @@ struct ModelTerminal {
         }
     }
 
+    std::string last_glyph; // for REP: the graphic character written last
+
     void write(const std::string& glyph) {
+        last_glyph = glyph;
         if (column >= width()) {
             column = 0;
             row = std::min(row + 1, rows - 1);
@@ -302,6 +305,12 @@ struct ModelTerminal {
             break;
         case 'X':
             erase_cells(here, std::min(here + steps, width()));
+            break;
+        case 'b': // REP: the glyph last written, again, as if written so many times
+            if (last_glyph.empty())
+                unexpected += "REP without a glyph; ";
+            for (int k = 0; k < steps && !last_glyph.empty(); ++k)
+                write(last_glyph);
             break;
         case 'J':
             if (n[0] == 0) {
@@ -633,6 +642,41 @@ TEST(Renderer, BlankRunsAreErasedOrWrittenWhicheverIsShorter) {
     }
 }
 
+// Where the terminal repeats the last glyph, a run of one glyph in one colour is the glyph and a
+// REP when that is shorter than writing the cells that changed; short runs are written.
+TEST(Renderer, RunsOfOneGlyphAreRepeatedWhereTheTerminalCan) {
+    struct Case {
+        const char* name;
+        bool bce;
+        std::string after; // row 1 from column 2, over blanks in 0x17
+        uint8_t attribute;
+        const char* bytes;
+    };
+    const std::string line(20, '\xc4');
+    const Case cases[] = {
+        {"a line of a three-byte glyph", true, line, 0x17, "\\e[2;3H─\\e[19b"},
+        {"short ASCII runs are written", true, "xxxx", 0x17, "\\e[2;3Hxxxx"},
+        {"five ASCII cells: REP is shorter", true, "xxxxxx", 0x17, "\\e[2;3Hx\\e[5b"},
+        {"blanks in colours without bce", false, std::string(30, ' '), 0x4F,
+         "\\e[2;3H\\e[97;41m \\e[29b"},
+    };
+    for (const Case& c : cases) {
+        RenderOptions options{ColourDepth::ansi16, true, true, c.bce};
+        options.repeat = true;
+        Renderer r{};
+        renderer_invalidate(r);
+        ModelTerminal t(25, 80, c.bce);
+        VideoAdapter v = blank_screen(25, 80, 0x17);
+        t.feed(frame(r, v, 25, 80, options));
+        VideoAdapter next = v;
+        put(next, 1, 2, c.after, c.attribute);
+        std::string out = frame(r, next, 25, 80, options);
+        EXPECT_EQ(picture(out), c.bytes) << c.name;
+        t.feed(out);
+        expect_shows(t, next, options);
+    }
+}
+
 TEST(Renderer, RepaintClearsInTheCommonestColours) {
     struct Case {
         const char* name;
@@ -726,10 +770,14 @@ TEST(Renderer, RandomFramesKeepTheTerminalEqualToTheAdapter) {
         int columns;
     };
     // No colour with bce: a lit background is reverse video, which no erase gives.
-    const RenderOptions configurations[] = {{ColourDepth::ansi16, true, true, false},
-                                            {ColourDepth::ansi16, true, true, true},
-                                            {ColourDepth::none, false, false, true},
-                                            {ColourDepth::direct, true, true, true, true, true}};
+    const RenderOptions configurations[] = {
+        {ColourDepth::ansi16, true, true, false},
+        {ColourDepth::ansi16, true, true, true},
+        {ColourDepth::none, false, false, true},
+        {ColourDepth::direct, true, true, true, true, true},
+        {ColourDepth::direct, true, true, false, true, false, true}, // REP, no bce
+        {ColourDepth::ansi256, true, true, true, false, true, true}, // REP with bce
+    };
     for (const RenderOptions& options : configurations) {
         bool bce = options.bce;
         for (Size size : {Size{25, 80}, Size{50, 80}, Size{30, 100}, Size{20, 60}}) {

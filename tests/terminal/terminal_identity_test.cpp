@@ -138,3 +138,24 @@ TEST(TerminalIdentity, ModifyOtherKeysGoesBackToTheTerminalsOwn) {
                   c.undo)
             << c.what;
 }
+
+// REP only where the terminal is known to repeat: xterm and kitty. Others that claim an xterm
+// type, the multiplexers and the silent ones get every cell written.
+TEST(TerminalIdentity, OnlyTerminalsKnownToRepeatAreSentRep) {
+    const struct {
+        const char* term;
+        const char* reply;
+        bool repeat;
+    } cases[] = {
+        {"xterm", "\x1b[>41;379;0c", true},
+        {"xterm-kitty", "\x1b[>1;4000;26c", true},
+        {"xterm-256color", "\x1b[>65;7006;1c", false}, // VTE
+        {"xterm-256color", "\x1b[>1;115;0c", false},   // konsole
+        {"tmux-256color", "\x1b[>84;0;0c", false},
+        {"screen", "\x1b[>83;40900;0c", false},
+        {"alacritty", "\x1b[>0;1700;1c", false},
+        {"st-256color", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(terminal_abilities(identity_from(c.reply), c.term).repeat, c.repeat) << c.reply;
+}

@@ -47,6 +47,51 @@ TEST_F(ScreenWriter, PutTextOfAnEmptyStringWritesNothing) {
     EXPECT_EQ(trimmed_row(pc(), 1), "");
 }
 
+// put_text writes a run in one call: the adapter (cells, cursor, the rows' change counts) and the
+// tracked cursor end exactly as after a put_char for each character, wherever the run starts.
+TEST_F(ScreenWriter, PutTextLeavesEverythingAsPutCharForEachCharacter) {
+    const struct {
+        int16_t row;
+        int16_t column;
+        const char* text;
+    } cases[] = {
+        {3, 10, "Tall screen? Yes"}, // inside the row
+        {5, 76, "overflowing"},      // past the right edge: the rest lands in the last column
+        {7, 79, "ab"},               // from the last column
+        {24, 70, "last row"},
+        {2, 90, "beyond"}, // the tracked cursor already off the screen
+        {30, 5, "off"},    // a row off the screen: the hardware cursor stays
+        {-1, 3, "above"},
+        {4, -3, "left"},
+    };
+    for (const auto& c : cases) {
+        script_start({});
+        set_attribute(0x1E);
+        move_to(1, 1);
+        move_to(c.row, c.column);
+        const VideoAdapter before_chars = pc();
+        for (const char* t = c.text; *t != '\0'; ++t)
+            put_char(static_cast<uint8_t>(*t));
+        const VideoAdapter by_char = pc();
+        const ScreenState state_by_char = screen_state;
+
+        script_start({});
+        set_attribute(0x1E);
+        move_to(1, 1);
+        move_to(c.row, c.column);
+        const VideoAdapter before_text = pc();
+        put_text(c.text);
+        EXPECT_EQ(std::memcmp(pc().cells, by_char.cells, sizeof by_char.cells), 0) << c.text;
+        for (int r = 0; r < MAX_TEXT_ROWS; ++r) // the counts go on from one run to the next
+            EXPECT_EQ(pc().row_changes[r] - before_text.row_changes[r],
+                      by_char.row_changes[r] - before_chars.row_changes[r])
+                << c.text << ", row " << r;
+        EXPECT_EQ(screen_state.column, state_by_char.column) << c.text;
+        EXPECT_EQ(pc().cursor_row, by_char.cursor_row) << c.text;
+        EXPECT_EQ(pc().cursor_column, by_char.cursor_column) << c.text;
+    }
+}
+
 TEST_F(ScreenWriter, NewLineOnTheLastRowScrollsAndTheRowStays) {
     move_to(24, 0);
     put_text("bottom");
