@@ -8,12 +8,13 @@
 
 namespace {
 
-enum OptionId { HELP, VERSION, DUMP, RESTORE };
+enum OptionId { HELP, VERSION, DUMP, CARD, RESTORE };
 
 constexpr OptionSpec OPTIONS[] = {
     {'h', "help", OptionArgument::none, HELP},
     {'V', "version", OptionArgument::none, VERSION},
     {'\0', "dump", OptionArgument::optional, DUMP},
+    {'\0', "card", OptionArgument::optional, CARD},
     {'\0', "restore", OptionArgument::optional, RESTORE},
 };
 
@@ -29,6 +30,8 @@ that file, named exactly as given, and a save creates it if it is missing.
   -h, --help            show this help and exit
   -V, --version         show the version and exit
       --dump [FILE]     print the configuration as text on standard output
+      --card [FILE]     print a key reference card of the configuration, an HTML
+                          page to view or print, on standard output
       --restore [FILE]  read that text on standard input and save it as the
                           configuration
   --                    end of the options: what follows is FILE even if it
@@ -39,13 +42,26 @@ to one of the editor's commands, and Esc ends and asks whether to save.
 Standard error then says which file was saved, or that nothing was.
 
 Exit status: 0 when the program ran (also when nothing was saved), 1 when
-standard input and output are not a terminal it can use or --dump or --restore
-failed, 2 for a mistake on the command line.
+standard input and output are not a terminal it can use or --dump, --card or
+--restore failed, 2 for a mistake on the command line.
 Full documentation: man kobcfg
 )";
 
 CommandLine mistake(std::string error) {
     return CommandLine{CommandAction::usage_error, nullptr, std::move(error)};
+}
+
+const char* option_name(CommandAction action) {
+    return action == CommandAction::dump   ? "--dump"
+           : action == CommandAction::card ? "--card"
+                                           : "--restore";
+}
+
+// The two in the order of the help: --dump, --card, --restore.
+std::string together(CommandAction a, CommandAction b) {
+    if (static_cast<int>(a) > static_cast<int>(b))
+        std::swap(a, b);
+    return std::string(option_name(a)) + " and " + option_name(b) + " cannot be used together";
 }
 
 } // namespace
@@ -69,11 +85,12 @@ CommandLine parse_command_line(int argc, const char* const argv[]) {
             return CommandLine{CommandAction::help, nullptr, {}};
         if (item.id == VERSION)
             return CommandLine{CommandAction::version, nullptr, {}};
-        if (item.id == DUMP || item.id == RESTORE) {
-            const CommandAction action =
-                item.id == DUMP ? CommandAction::dump : CommandAction::restore;
+        if (item.id == DUMP || item.id == CARD || item.id == RESTORE) {
+            const CommandAction action = item.id == DUMP   ? CommandAction::dump
+                                         : item.id == CARD ? CommandAction::card
+                                                           : CommandAction::restore;
             if (line.action != CommandAction::edit && line.action != action)
-                return mistake("--dump and --restore cannot be used together");
+                return mistake(together(line.action, action));
             line.action = action;
         }
         if (item.argument != nullptr) { // FILE, as the operand or as the option's argument

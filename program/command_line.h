@@ -9,6 +9,7 @@ enum class CommandAction {
     help,        // usage on standard output
     version,     // "kobcfg <version>" on standard output
     dump,        // the configuration as text on standard output
+    card,        // the key reference card, an HTML page, on standard output
     restore,     // text on standard input saved as the configuration
     usage_error, // `error` says what is wrong
 };
@@ -19,8 +20,8 @@ struct CommandLine {
     std::string error; // for usage_error: one line, without the program's name
 };
 
-// Reads argv[1] to argv[argc - 1]. The first of help, version or a mistake decides; --dump and
-// --restore take FILE as the operand or attached (--dump=FILE).
+// Reads argv[1] to argv[argc - 1]. The first of help, version or a mistake decides; --dump,
+// --card and --restore take FILE as the operand or attached (--dump=FILE).
 CommandLine parse_command_line(int argc, const char* const argv[]);
 
 // The version from the build, as --version prints it after the program's name.

@@ -67,6 +67,8 @@ int main(int argc, char* argv[]) {
         return USAGE_STATUS;
     case CommandAction::dump:
         return run_dump(line.file);
+    case CommandAction::card:
+        return run_card(line.file);
     case CommandAction::restore:
         return run_restore(line.file);
     case CommandAction::edit:
