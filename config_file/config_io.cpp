@@ -200,6 +200,24 @@ ConfigRecord* load_config(ConfigRecord* destination) {
     return record;
 }
 
+int16_t config_from_image(const uint8_t* bytes, size_t size, ConfigRecord& record) {
+    if (size < CONFIG_FIXED_SIZE)
+        return ERR_END_OF_FILE;
+    int16_t count;
+    std::memcpy(&count, bytes + offsetof(ConfigRecord, binding_count), sizeof count);
+    if (count < 0 || count > MAX_BINDINGS)
+        return ERR_BAD_FORMAT;
+    const size_t used = CONFIG_FIXED_SIZE + static_cast<size_t>(count) * KEY_BINDING_SIZE;
+    if (size < used)
+        return ERR_END_OF_FILE;
+    std::memcpy(&record, bytes, used);
+    // The signature and then the end, as the load reads them.
+    if (size != used + SIGNATURE_SIZE ||
+        std::memcmp(bytes + used, CONFIG_SIGNATURE, SIGNATURE_SIZE) != 0)
+        return ERR_BAD_FORMAT;
+    return 0;
+}
+
 int16_t save_config() {
     PathBuffer buffer;
     const DosFindBlock* expected = nullptr;

@@ -2,6 +2,7 @@
 // signature "KOB".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,11 @@
 // with std::free).
 // Returns the filled record, or none; error_number is 0 exactly when the whole file was valid.
 ConfigRecord* load_config(ConfigRecord* destination);
+
+// Takes the bytes of a whole KOB.CFG into record with the checks the load makes. Returns the
+// error number the load would set: 0 for a valid file, ERR_END_OF_FILE where the bytes end in the
+// record, ERR_BAD_FORMAT for a wrong count, signature or length. record may change either way.
+int16_t config_from_image(const uint8_t* bytes, size_t size, ConfigRecord& record);
 
 // Sorts the bindings of current_config and writes it where KOB.CFG was found (or creates it in
 // the current directory). Returns error_number: 0 on success.

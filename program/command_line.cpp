@@ -1,5 +1,7 @@
 #include "program/command_line.h"
 
+#include <string_view>
+
 #include "program/option_reader.h"
 
 #ifndef KOBCFG_VERSION
@@ -8,7 +10,7 @@
 
 namespace {
 
-enum OptionId { HELP, VERSION, DUMP, CARD, RESTORE };
+enum OptionId { HELP, VERSION, DUMP, CARD, RESTORE, DEFAULTS };
 
 constexpr OptionSpec OPTIONS[] = {
     {'h', "help", OptionArgument::none, HELP},
@@ -16,6 +18,7 @@ constexpr OptionSpec OPTIONS[] = {
     {'\0', "dump", OptionArgument::optional, DUMP},
     {'\0', "card", OptionArgument::optional, CARD},
     {'\0', "restore", OptionArgument::optional, RESTORE},
+    {'\0', "defaults", OptionArgument::none, DEFAULTS},
 };
 
 constexpr char USAGE[] = R"(Usage: kobcfg [OPTION]... [FILE]
@@ -29,9 +32,12 @@ that file, named exactly as given, and a save creates it if it is missing.
 
   -h, --help            show this help and exit
   -V, --version         show the version and exit
-      --dump [FILE]     print the configuration as text on standard output
-      --card [FILE]     print a key reference card of the configuration, an HTML
-                          page to view or print, on standard output
+      --dump [FILE]     print the configuration as text on standard output;
+                          FILE - reads a KOB.CFG on standard input
+      --card [FILE]     print a key reference card of the configuration on
+                          standard output: an HTML page to view or print
+      --defaults        with --dump or --card: the built-in defaults instead of
+                          a file
       --restore [FILE]  read that text on standard input and save it as the
                           configuration
   --                    end of the options: what follows is FILE even if it
@@ -93,6 +99,8 @@ CommandLine parse_command_line(int argc, const char* const argv[]) {
                 return mistake(together(line.action, action));
             line.action = action;
         }
+        if (item.id == DEFAULTS)
+            line.defaults = true;
         if (item.argument != nullptr) { // FILE, as the operand or as the option's argument
             if (line.file != nullptr)
                 return mistake(std::string("extra operand '") + item.argument + "'");
@@ -103,5 +111,13 @@ CommandLine parse_command_line(int argc, const char* const argv[]) {
         return mistake(error);
     if (line.file != nullptr && line.file[0] == '\0')
         return mistake("the file name is empty");
+    if (line.defaults && line.action != CommandAction::dump && line.action != CommandAction::card)
+        return mistake("--defaults goes with --dump or --card");
+    if (line.defaults && line.file != nullptr)
+        return mistake("--defaults and FILE cannot be used together");
+    // Standard input is the text a restore reads: it names no file to save.
+    if (line.action == CommandAction::restore && line.file != nullptr &&
+        std::string_view(line.file) == "-")
+        return mistake("--restore reads the text on standard input; write ./- for a file named -");
     return line;
 }

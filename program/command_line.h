@@ -16,12 +16,14 @@ enum class CommandAction {
 
 struct CommandLine {
     CommandAction action;
-    const char* file;  // FILE (the operand, or --dump=FILE): none means the KOB.CFG located
-    std::string error; // for usage_error: one line, without the program's name
+    const char* file;      // FILE (the operand, or --dump=FILE): none means the KOB.CFG located
+    std::string error;     // for usage_error: one line, without the program's name
+    bool defaults = false; // --defaults: the built-in defaults instead of a file
 };
 
 // Reads argv[1] to argv[argc - 1]. The first of help, version or a mistake decides; --dump,
-// --card and --restore take FILE as the operand or attached (--dump=FILE).
+// --card and --restore take FILE as the operand or attached (--dump=FILE). For --dump and
+// --card, FILE "-" is standard input; --defaults goes with either of them and no FILE.
 CommandLine parse_command_line(int argc, const char* const argv[]);
 
 // The version from the build, as --version prints it after the program's name.

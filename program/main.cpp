@@ -66,9 +66,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "kobcfg: %s\nTry 'kobcfg --help'.\n", printable(line.error).c_str());
         return USAGE_STATUS;
     case CommandAction::dump:
-        return run_dump(line.file);
+        return run_dump(line.file, line.defaults);
     case CommandAction::card:
-        return run_card(line.file);
+        return run_card(line.file, line.defaults);
     case CommandAction::restore:
         return run_restore(line.file);
     case CommandAction::edit:

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,75 +17,32 @@
 #include "config_text/config_text.h"
 #include "platform/dos_files.h"
 #include "program/config_record.h"
+#include "program/config_source.h"
 #include "program/errors.h"
 #include "program/file_report.h"
 #include "program/main_routine.h"
 #include "program/report_line.h"
+#include "program/standard_input.h"
 
 namespace {
 
-constexpr char INPUT_NAME[] = "<stdin>";
 // A text of every field and 512 bindings is some 40 KB; more is no configuration.
 constexpr size_t TEXT_LIMIT = 1 << 20;
 // Past this many messages a text is not worth reading line by line.
 constexpr size_t MESSAGE_LIMIT = 100;
 
-// The file the load used, as the messages after it name it: the one the load's search settled
-// on, not what another search would find by now.
-std::string file_name() {
-    return printable(absolute_name(config_used_host_path()));
-}
-
-// Why the name the load used, when it is there, is no file to load or save: the file search
-// passes over a folder, a device or a pipe as over no file at all, and says only "No more files".
-const char* not_a_file_reason() {
-    struct stat st;
-    if (stat(config_used_host_path().c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return nullptr;
-    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-}
-
-// Why the load failed: the host's reason where it gave one, else the text of the error number,
-// with what the numbers the reader and the file search set themselves mean for this file.
-std::string load_failure(int host_error) {
-    const char* not_a_file =
-        host_error == 0 && error_number == DOS_NO_MORE_FILES ? not_a_file_reason() : nullptr;
-    if (not_a_file != nullptr)
-        return not_a_file;
-    std::string reason = host_error != 0 ? std::strerror(host_error) : error_text(error_number);
-    if (host_error == 0 && error_number == ERR_END_OF_FILE)
-        reason += " (the file ends too soon)";
-    if (host_error == 0 && error_number == ERR_BAD_FORMAT)
-        reason += " (not a KOB.CFG: its length or signature is wrong)";
-    return reason;
-}
-
-// Loads the configuration into record; the host's errno behind a failure goes to host_error.
-void load(ConfigRecord& record, int& host_error) {
-    dos_clear_host_error();
-    load_config(&record);
-    host_error = error_number != 0 ? dos_last_host_error() : 0;
-}
-
 bool read_input(std::string& text) {
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            std::fprintf(stderr, "kobcfg: %s: %s\n", INPUT_NAME, std::strerror(errno));
-            return false;
-        }
-        if (text.size() + static_cast<size_t>(n) > TEXT_LIMIT) {
-            std::fprintf(stderr, "kobcfg: %s: more than %zu bytes; not a configuration text\n",
-                         INPUT_NAME, TEXT_LIMIT);
-            return false;
-        }
-        text.append(buffer, static_cast<size_t>(n));
+    const std::string wrong = read_standard_input(TEXT_LIMIT, text);
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "kobcfg: %s: %s\n", INPUT_NAME, wrong.c_str());
+        return false;
     }
+    if (text.size() > TEXT_LIMIT) {
+        std::fprintf(stderr, "kobcfg: %s: more than %zu bytes; not a configuration text\n",
+                     INPUT_NAME, TEXT_LIMIT);
+        return false;
+    }
+    return true;
 }
 
 void report_messages(const std::vector<TextMessage>& messages) {
@@ -102,19 +58,6 @@ void report_messages(const std::vector<TextMessage>& messages) {
                      m.error ? "" : "warning: ", printable(m.text).c_str());
         ++shown;
     }
-}
-
-// Loads the configuration of file (none: the KOB.CFG the program would load) for --dump and
-// --card, or says why it does not load.
-bool load_for_output(const char* file, ConfigRecord& record) {
-    use_config_file(file);
-    int host_error;
-    load(record, host_error);
-    if (error_number == 0)
-        return true;
-    std::fprintf(stderr, "kobcfg: %s does not load: %s\n", file_name().c_str(),
-                 load_failure(host_error).c_str());
-    return false;
 }
 
 int write_output(const std::string& text) {
@@ -152,18 +95,22 @@ bool no_such_file(int16_t number) {
 
 } // namespace
 
-int run_dump(const char* file) {
+int run_dump(const char* file, bool defaults) {
     static ConfigRecord record;
-    if (!load_for_output(file, record))
+    if (!read_config_from(file, defaults, record))
         return 1;
     return write_output(dump_config(record));
 }
 
-int run_card(const char* file) {
+int run_card(const char* file, bool defaults) {
     static ConfigRecord record;
-    if (!load_for_output(file, record))
+    if (!read_config_from(file, defaults, record))
         return 1;
-    return write_output(card_html(record, absolute_name(config_used_host_path()), card_date()));
+    const std::string source = defaults ? "the built-in defaults"
+                               : file != nullptr && std::strcmp(file, STANDARD_INPUT_FILE) == 0
+                                   ? "standard input"
+                                   : absolute_name(config_used_host_path());
+    return write_output(card_html(record, source, card_date()));
 }
 
 int run_restore(const char* file) {
@@ -176,18 +123,19 @@ int run_restore(const char* file) {
         return 1;
     use_config_file(file);
     int host_error;
-    load(current_config, host_error);
+    load_with_host_error(current_config, host_error);
     const bool refused = error_number != 0 && !no_such_file(error_number);
     if (error_number != 0) {
         if (const char* not_a_file = no_such_file(error_number) ? not_a_file_reason() : nullptr) {
-            std::fprintf(stderr, "kobcfg: %s not saved: %s\n", file_name().c_str(), not_a_file);
+            std::fprintf(stderr, "kobcfg: %s not saved: %s\n", used_file_name().c_str(),
+                         not_a_file);
             return 1;
         }
         if (refused)
             std::fprintf(stderr,
                          "kobcfg: warning: %s does not load (%s); what the text leaves out "
                          "takes the defaults\n",
-                         file_name().c_str(), load_failure(host_error).c_str());
+                         used_file_name().c_str(), load_failure(host_error).c_str());
         std::memcpy(&current_config, &DEFAULT_CONFIG, CONFIG_RECORD_SIZE);
     }
     std::vector<TextMessage> messages;

@@ -25,6 +25,67 @@ for seed in sorted_defaults_file full_map_file empty_map_file defaults_file odd_
     rm -f G.CFG
 done
 
+# --dump - reads the KOB.CFG on standard input with the checks of a load: the same text as the
+# dump of the file, and the reasons of a load for what is no KOB.CFG (nothing, too short, a byte
+# too many, two files in one, the text form given by mistake).
+cp "$SEEDS/odd_values_file" F.CFG
+k --dump F.CFG > file.txt
+k --dump - < F.CFG > stdin.txt 2> err || fail "--dump -: $(cat err)"
+cmp -s file.txt stdin.txt || fail "--dump -: not the dump of the file"
+cat F.CFG | k --dump=- > stdin.txt || fail "--dump=- from a pipe"
+cmp -s file.txt stdin.txt || fail "--dump=- from a pipe: not the dump of the file"
+for case in "empty|the file ends too soon" "short|the file ends too soon" \
+    "trailing|signature is wrong" "twice|signature is wrong" "text|signature is wrong"; do
+    IFS='|' read -r what reason <<<"$case"
+    case $what in
+    empty) : > in ;;
+    short) head -c 345 F.CFG > in ;;
+    trailing) { cat F.CFG; printf x; } > in ;;
+    twice) cat F.CFG F.CFG > in ;;
+    text) cp file.txt in ;;
+    esac
+    status=0
+    k --dump - < in > out 2> err || status=$?
+    [ "$status" = 1 ] && [ ! -s out ] && grep -q "^kobcfg: <stdin> does not load: .*$reason" err ||
+        fail "--dump - of $what: $status $(cat err)"
+done
+# A pipe left non-blocking by the program that made it is waited on, not taken for a failure;
+# the writer takes its time, so that the first read finds nothing there.
+if command -v perl >/dev/null 2>&1; then
+    nonblocking_stdin() {
+        perl -MFcntl -e 'fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) | O_NONBLOCK) or die;
+            exec @ARGV' "$KOBCFG" "$@"
+    }
+    { sleep 0.3; cat F.CFG; } | nonblocking_stdin --dump - > stdin.txt 2> err ||
+        fail "--dump - of a non-blocking pipe: $(cat err)"
+    cmp -s file.txt stdin.txt || fail "--dump - of a non-blocking pipe: not the dump"
+    { sleep 0.3; echo 'tab_size = 7'; } | nonblocking_stdin --restore F.CFG 2> err ||
+        fail "--restore from a non-blocking pipe: $(cat err)"
+    k --dump F.CFG | grep -q '^tab_size = 7$' || fail "--restore from a non-blocking pipe: not saved"
+fi
+# A restore saves no file named -: that is its input.
+status=0
+echo 'tab_size = 7' | k --restore - 2> err || status=$?
+[ "$status" = 2 ] && [ ! -e ./- ] || fail "--restore -: $status $(cat err)"
+
+# --defaults: the built-in defaults as text, with no file read or made; restored, the very file
+# a first save writes.
+mkdir defaults && cd defaults
+k --dump --defaults > ../defaults.txt 2> ../err || fail "--dump --defaults: $(cat ../err)"
+[ -z "$(ls -A)" ] || fail "--dump --defaults made a file: $(ls -A)"
+k --restore D.CFG < ../defaults.txt 2> /dev/null
+k --restore E.CFG < /dev/null 2> /dev/null
+cmp -s D.CFG E.CFG || fail "--defaults restored: not the file a first save writes"
+printf 'damaged' > KOB.CFG
+k --defaults --dump | cmp -s - ../defaults.txt || fail "--defaults read the KOB.CFG there"
+cd ..
+for args in "--defaults" "--defaults --dump F.CFG" "--restore --defaults"; do
+    status=0
+    # shellcheck disable=SC2086
+    k $args < /dev/null > out 2> err || status=$?
+    [ "$status" = 2 ] && [ ! -s out ] || fail "$args: $status $(cat err)"
+done
+
 # One field changes one line of the dump; the located KOB.CFG is the default FILE. (Saved once
 # first, so that its map is in the order every save leaves.)
 cp "$SEEDS/odd_values_file" KOB.CFG
@@ -203,5 +264,7 @@ if command -v git >/dev/null 2>&1; then
     git commit -qam two
     git log -p -1 | grep -q '^+color_normal = 0x1F' || fail "git log -p: $(git log -p -1)"
     git diff --no-textconv HEAD~1 | grep -q '^Binary files' || fail "git diff without textconv"
+    git show HEAD~1:KOB.CFG | "$KOBCFG" --dump - | grep -q '^color_normal = 0xF0 ' ||
+        fail "git show REV:KOB.CFG | kobcfg --dump -"
 fi
 echo ok

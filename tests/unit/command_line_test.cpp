@@ -92,7 +92,8 @@ struct LineCase {
 };
 
 std::string shown(CommandAction action) {
-    constexpr const char* NAMES[] = {"edit", "help", "version", "dump", "restore", "usage_error"};
+    constexpr const char* NAMES[] = {"edit", "help",    "version",    "dump",
+                                     "card", "restore", "usage_error"};
     return NAMES[static_cast<int>(action)];
 }
 
@@ -119,10 +120,26 @@ TEST(CommandLine, ChoosesWhatToDoAndWhichFile) {
         {{"a", "--restore=b"}, usage_error, "extra operand 'b'"},
         {{"--res", "my.cfg"}, restore, "my.cfg"},
         {{"--restore", "--dump"}, usage_error, "--dump and --restore cannot be used together"},
-        {{"--d"}, dump, nullptr},
+        {{"--du"}, dump, nullptr},
+        {{"--d"}, usage_error, "option '--d' is ambiguous; possibilities: '--dump' '--defaults'"},
         {{""}, usage_error, "the file name is empty"},
         {{"--dump="}, usage_error, "the file name is empty"},
         {{"--file", "x"}, usage_error, "unrecognized option '--file'"},
+        {{"--dump", "-"}, dump, "-"}, // standard input
+        {{"--restore", "-"},
+         usage_error,
+         "--restore reads the text on standard input; write ./- for a file named -"},
+        {{"--restore", "./-"}, restore, "./-"},
+        {{"--defaults", "--dump"}, dump, nullptr},
+        {{"--defaults"}, usage_error, "--defaults goes with --dump or --card"},
+        {{"--restore", "--defaults"}, usage_error, "--defaults goes with --dump or --card"},
+        {{"--dump", "--defaults", "x"}, usage_error, "--defaults and FILE cannot be used together"},
+        {{"--card"}, card, nullptr},
+        {{"--card=my.cfg"}, card, "my.cfg"},
+        {{"--card", "-"}, card, "-"},
+        {{"--defaults", "--card"}, card, nullptr},
+        {{"--card", "--dump"}, usage_error, "--dump and --card cannot be used together"},
+        {{"--restore", "--card"}, usage_error, "--card and --restore cannot be used together"},
     };
     for (const LineCase& c : cases) {
         std::vector<const char*> words = c.words;
@@ -132,6 +149,9 @@ TEST(CommandLine, ChoosesWhatToDoAndWhichFile) {
         words.insert(words.begin(), "kobcfg");
         const CommandLine line = parse_command_line(static_cast<int>(words.size()), words.data());
         EXPECT_EQ(shown(line.action), shown(c.action)) << "for" << written;
+        EXPECT_EQ(line.defaults, (c.action == dump || c.action == card) &&
+                                     written.find("--defaults") != std::string::npos)
+            << "for" << written;
         if (c.action == usage_error) {
             EXPECT_EQ(line.error, c.file) << "for" << written;
         } else {
