@@ -19,7 +19,7 @@ expect() { # what, status wanted, then the exact standard error (an empty one: "
 run --help
 expect "--help" 0 ""
 head -n 1 out | grep -qxF "Usage: kobcfg [OPTION]... [FILE]" || fail "--help: $(head -n 1 out)"
-for option in --help --dump --restore --version; do
+for option in --help --dump --card --defaults --restore --version; do
     grep -q -- "^ .*$option" out || fail "--help does not list $option"
 done
 cp out help
