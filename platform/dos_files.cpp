@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
 #include <linux/magic.h>
@@ -23,63 +21,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/dos_errors.h"
+#include "platform/dos_names.h"
 #include "platform/file_replace.h"
-#include "program/errors.h"
 
 namespace {
-
-// How a host failure reads as a DOS code: what a DOS would have reported for the same trouble.
-// Anything not listed is a failing device.
-struct HostError {
-    int host;
-    int16_t dos;
-};
-constexpr HostError HOST_ERRORS[] = {
-    {ENOENT, DOS_FILE_NOT_FOUND},       {ENOTDIR, DOS_PATH_NOT_FOUND},
-    {ENAMETOOLONG, DOS_PATH_NOT_FOUND}, {ELOOP, DOS_PATH_NOT_FOUND},
-    {EMFILE, DOS_TOO_MANY_OPEN_FILES},  {ENFILE, DOS_TOO_MANY_OPEN_FILES},
-    {EACCES, DOS_ACCESS_DENIED},        {EPERM, DOS_ACCESS_DENIED},
-    {EROFS, DOS_ACCESS_DENIED},         {EISDIR, DOS_ACCESS_DENIED},
-    {ETXTBSY, DOS_ACCESS_DENIED},       {EBUSY, DOS_ACCESS_DENIED},
-    {EBADF, DOS_INVALID_HANDLE},        {EIO, DOS_CRITICAL_ERROR},
-    {ENOSPC, DOS_CRITICAL_ERROR},       {EDQUOT, DOS_CRITICAL_ERROR},
-    {ENXIO, DOS_CRITICAL_ERROR},        {ENODEV, DOS_CRITICAL_ERROR},
-};
-
-int16_t dos_code_of(int host_error) {
-    for (const HostError& e : HOST_ERRORS)
-        if (e.host == host_error)
-            return e.dos;
-    return DOS_CRITICAL_ERROR;
-}
-
-// The error number a program sees for a DOS code, as the C library of a DOS compiler gives it.
-struct DosTranslation {
-    int16_t dos;
-    int16_t number;
-};
-constexpr DosTranslation DOS_TRANSLATIONS[] = {
-    {2, 2}, {3, 2}, {18, 2}, {4, 4}, {5, 5}, {12, 5}, {32, 5}, {33, 5}, {6, 6}, {83, 40},
-};
-
-// The host's own reason for the last failure, for messages outside the emulated PC.
-int last_host_error = 0;
-
-// A failure of the service's own finding: the host reported none.
-int16_t fail_dos(int16_t dos) {
-    last_host_error = 0;
-    error_number = 40;
-    for (const DosTranslation& t : DOS_TRANSLATIONS)
-        if (t.dos == dos)
-            error_number = t.number;
-    return -1;
-}
-
-int16_t fail(int host_error) {
-    fail_dos(dos_code_of(host_error));
-    last_host_error = host_error;
-    return -1;
-}
 
 // --- Service counts and injected faults ---
 
@@ -99,219 +45,6 @@ std::optional<DosFault> begin_call(DosService service) {
     return std::nullopt;
 }
 
-// --- DOS paths on the host ---
-
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool same_blind(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return i == a.size() && b[i] == '\0';
-}
-
-int folder_scans = 0;
-
-// The name in folder that equals name case-blind, the first in byte order; none when no name does.
-std::optional<std::string> blind_match(const std::string& folder, const std::string& name) {
-    ++folder_scans;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr)
-        return std::nullopt;
-    std::optional<std::string> best;
-    while (const dirent* entry = readdir(dir)) {
-        if (same_blind(name, entry->d_name) && (!best || *best > entry->d_name))
-            best = entry->d_name;
-    }
-    closedir(dir);
-    return best;
-}
-
-// Whether paths are the host's own names, taken as given.
-bool host_names = false;
-
-// What a case-blind scan of a folder found, kept while the folder is unchanged: a PATH folder is
-// scanned once a run however often it is searched. The folder is known by its device, inode and
-// modification time. A scan in the same clock tick as the folder's last change is not kept, as a
-// change in that tick would leave the time as it is.
-struct BlindScan {
-    dev_t device;
-    ino_t inode;
-    timespec modified;
-    std::string name;
-    std::optional<std::string> match;
-};
-constexpr size_t BLIND_SCANS_KEPT = 16;
-std::vector<BlindScan> blind_scans;
-
-// A folder of many names (/usr/bin) is cheaper to ask for each spelling of a short name than to
-// read whole: a look-up of a missing name costs about what reading two names does. The folder's
-// size in bytes tells roughly how many names it holds; one block says nothing, so it is read.
-constexpr int MAX_PROBED_LETTERS = 8;
-constexpr off_t BYTES_PER_NAME = 16;
-
-int letters_in(const std::string& name) {
-    int letters = 0;
-    for (char c : name)
-        letters += fold(c) >= 'a' && fold(c) <= 'z';
-    return letters;
-}
-
-bool probe_pays(const struct stat& folder, const std::string& name) {
-    int letters = letters_in(name);
-    return letters <= MAX_PROBED_LETTERS && folder.st_size > 4096 &&
-           (off_t{2} << letters) < folder.st_size / BYTES_PER_NAME;
-}
-
-// The same answer as blind_match, from a look-up of every spelling: the first in byte order
-// that the folder holds, whatever it is.
-std::optional<std::string> probe_spellings(const std::string& folder, const std::string& name) {
-    ++folder_scans;
-    std::vector<size_t> at;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (fold(name[i]) >= 'a' && fold(name[i]) <= 'z')
-            at.push_back(i);
-    int dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return std::nullopt;
-    std::optional<std::string> best;
-    std::string spelling = name;
-    for (unsigned mask = 0; mask < (1u << at.size()); ++mask) {
-        for (size_t k = 0; k < at.size(); ++k) {
-            char lower = fold(name[at[k]]);
-            spelling[at[k]] = (mask >> k & 1) != 0 ? static_cast<char>(lower - 32) : lower;
-        }
-        struct stat st;
-        if ((!best || spelling < *best) &&
-            fstatat(dir, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            best = spelling;
-    }
-    close(dir);
-    return best;
-}
-
-bool same_time(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool before(const timespec& a, const timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-std::optional<std::string> kept_blind_match(const std::string& folder, const struct stat& info,
-                                            const std::string& name) {
-    for (const BlindScan& scan : blind_scans)
-        if (scan.device == info.st_dev && scan.inode == info.st_ino &&
-            same_time(scan.modified, info.st_mtim) && scan.name == name)
-            return scan.match;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now); // the clock that file times come from
-    std::optional<std::string> match =
-        probe_pays(info, name) ? probe_spellings(folder, name) : blind_match(folder, name);
-    if (before(info.st_mtim, now) && blind_scans.size() < BLIND_SCANS_KEPT)
-        blind_scans.push_back({info.st_dev, info.st_ino, info.st_mtim, name, match});
-    return match;
-}
-
-// The host form of a DOS path, as spelled: no drive, '/' for '\'.
-std::string spelled_host_path(const char* dos_path) {
-    std::string path(dos_path);
-    if (path.size() >= 2 && path[1] == ':' && fold(path[0]) >= 'a' && fold(path[0]) <= 'z')
-        path.erase(0, 2);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
-}
-
-// Each component that does not exist as spelled matched case-blind, one folder after another.
-std::string matched_host_path(const std::string& path) {
-    std::string result;
-    size_t start = 0;
-    if (!path.empty() && path[0] == '/') {
-        result.push_back('/');
-        start = 1;
-    }
-    while (start <= path.size()) {
-        size_t stop = path.find('/', start);
-        if (stop == std::string::npos)
-            stop = path.size();
-        std::string component = path.substr(start, stop - start);
-        if (!component.empty()) {
-            std::string exact = result + component;
-            struct stat st;
-            if (lstat(exact.c_str(), &st) != 0 && errno == ENOENT) {
-                if (std::optional<std::string> found = blind_match(result, component))
-                    exact = result + *found;
-            }
-            result = exact;
-            if (stop < path.size())
-                result += '/';
-        }
-        start = stop + 1;
-    }
-    return result;
-}
-
-// Where a DOS path leads on the host, and what stat says of it there.
-struct Resolved {
-    std::string host;
-    bool exists; // st holds the file (links followed)
-    int error;   // else the errno of the failed stat
-    bool folder_exists;
-    struct stat st;
-};
-
-std::string folder_of(const std::string& host) {
-    size_t slash = host.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : host.substr(0, slash);
-}
-
-// The exact spelling is tried first; only a missing name sends the search into its folder, and
-// only a missing folder into the folders above it.
-Resolved resolve(const char* dos_path) {
-    Resolved r{
-        host_names ? std::string(dos_path) : spelled_host_path(dos_path), false, 0, false, {}};
-    if (stat(r.host.c_str(), &r.st) == 0) {
-        r.exists = true;
-        return r;
-    }
-    r.error = errno;
-    if (r.error != ENOENT || host_names) {
-        struct stat folder;
-        r.folder_exists = r.error == ENOENT && stat(folder_of(r.host).c_str(), &folder) == 0;
-        return r;
-    }
-    size_t slash = r.host.find_last_of('/');
-    std::string folder = folder_of(r.host);
-    std::string name = slash == std::string::npos ? r.host : r.host.substr(slash + 1);
-    struct stat folder_info;
-    if (!name.empty() && stat(folder.c_str(), &folder_info) == 0 && S_ISDIR(folder_info.st_mode)) {
-        r.folder_exists = true;
-        std::optional<std::string> match = kept_blind_match(folder, folder_info, name);
-        if (!match || *match == name)
-            return r;
-        r.host = slash == std::string::npos ? *match : r.host.substr(0, slash + 1) + *match;
-    } else {
-        r.host = matched_host_path(r.host);
-        struct stat again;
-        r.folder_exists = stat(folder_of(r.host).c_str(), &again) == 0;
-    }
-    r.exists = stat(r.host.c_str(), &r.st) == 0;
-    r.error = r.exists ? 0 : errno;
-    return r;
-}
-
-// The host path of a DOS path: no drive, '/' for '\', each missing component matched case-blind.
-std::string host_path(const char* dos_path) {
-    return resolve(dos_path).host;
-}
-
 bool no_write_bits(const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
@@ -320,7 +53,7 @@ bool no_write_bits(const struct stat& st) {
 int16_t handle_of(int fd) {
     if (fd > INT16_MAX) {
         close(fd);
-        return fail_dos(DOS_TOO_MANY_OPEN_FILES);
+        return dos_fail_code(DOS_TOO_MANY_OPEN_FILES);
     }
     return static_cast<int16_t>(fd);
 }
@@ -393,8 +126,9 @@ LastFound last_found;
 // The host path of a DOS path: where the last search found it, when that search was for this
 // very path, else resolved afresh.
 std::string found_or_host_path(const char* dos_path) {
-    return !last_found.host.empty() && last_found.dos_path == dos_path ? last_found.host
-                                                                       : host_path(dos_path);
+    return !last_found.host.empty() && last_found.dos_path == dos_path
+               ? last_found.host
+               : dos_resolved_path(dos_path);
 }
 
 // A file opened for reading is taken from the host in reads of READ_AHEAD bytes: a whole
@@ -453,8 +187,8 @@ FileReplacement* replacement_of(int16_t handle) {
 // The outcome of a step of a replacement: 0, or -1 with the failure recorded.
 int16_t replacement_result(int error) {
     if (error == REPLACE_REFUSED)
-        return fail_dos(DOS_ACCESS_DENIED);
-    return error != 0 ? fail(error) : 0;
+        return dos_fail_code(DOS_ACCESS_DENIED);
+    return error != 0 ? dos_fail(error) : 0;
 }
 
 // Ends a replacement's handle with the outcome of its last step.
@@ -465,7 +199,7 @@ int16_t end_replacement(int16_t handle, int error) {
 
 // The search passes over an entry on its own finding: the host gave no reason.
 int16_t passed_over() {
-    last_host_error = 0;
+    dos_set_host_error(0);
     return DOS_NO_MORE_FILES;
 }
 
@@ -475,11 +209,11 @@ int16_t dos_find_first(const char* path, uint8_t attributes, DosFindBlock* found
     if (std::optional<DosFault> fault = begin_call(DosService::find_first))
         return dos_code_of(fault->host_error);
     last_found = LastFound{};
-    Resolved r = resolve(path);
+    DosResolved r = dos_resolve(path);
     // The search knows only a missing name and a missing or unreadable folder; the host's reason
     // (a name too long, a file taken for a folder, a loop of links) is kept for messages.
     if (!r.exists) {
-        last_host_error = r.error;
+        dos_set_host_error(r.error);
         return r.error == ENOENT && r.folder_exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
     }
     if (!S_ISREG(r.st.st_mode))
@@ -496,7 +230,7 @@ int16_t dos_find_first(const char* path, uint8_t attributes, DosFindBlock* found
 
 int16_t dos_open(const char* path, const DosFindBlock* found) {
     if (std::optional<DosFault> fault = begin_call(DosService::open))
-        return fail(fault->host_error);
+        return dos_fail(fault->host_error);
     if (found != nullptr && last_found.dos_path == path && last_found.identity == found->identity) {
         int fd = open(last_found.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat st;
@@ -505,29 +239,29 @@ int16_t dos_open(const char* path, const DosFindBlock* found) {
         if (fd >= 0) // no longer the file that was found: opened afresh below
             close(fd);
     }
-    Resolved r = resolve(path);
+    DosResolved r = dos_resolve(path);
     if (!r.exists)
-        return fail(r.error);
+        return dos_fail(r.error);
     if (!S_ISREG(r.st.st_mode))
-        return fail_dos(DOS_ACCESS_DENIED);
+        return dos_fail_code(DOS_ACCESS_DENIED);
     int fd = open(r.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return fail(errno);
+        return dos_fail(errno);
     if (!keep_if_regular(fd))
-        return fail_dos(DOS_ACCESS_DENIED);
+        return dos_fail_code(DOS_ACCESS_DENIED);
     return read_ahead(handle_of(fd));
 }
 
 int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
     std::optional<DosFault> fault = begin_call(DosService::read);
     if (fault && fault->host_error != 0)
-        return fail(fault->host_error);
+        return dos_fail(fault->host_error);
     if (fault && fault->transfer < count)
         count = fault->transfer;
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (handle == ahead.handle) {
         ssize_t n = read_held(handle, bytes, count);
-        return n < 0 ? fail(errno) : static_cast<int16_t>(n);
+        return n < 0 ? dos_fail(errno) : static_cast<int16_t>(n);
     }
     uint16_t done = 0;
     while (done < count) {
@@ -535,7 +269,7 @@ int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return fail(errno);
+            return dos_fail(errno);
         if (n == 0)
             break;
         done = static_cast<uint16_t>(done + n);
@@ -546,12 +280,12 @@ int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
 int16_t dos_write(int16_t handle, const void* buffer, uint16_t count) {
     std::optional<DosFault> fault = begin_call(DosService::write);
     if (fault && fault->host_error != 0)
-        return fail(fault->host_error);
+        return dos_fail(fault->host_error);
     if (fault && fault->transfer < count)
         count = fault->transfer;
     FileReplacement* r = replacement_of(handle);
     if (r == nullptr) // a file opened for reading
-        return fail_dos(DOS_ACCESS_DENIED);
+        return dos_fail_code(DOS_ACCESS_DENIED);
     // The image reaches the disk whole, at the commit.
     replacement_write(*r, buffer, count);
     return static_cast<int16_t>(count);
@@ -563,26 +297,26 @@ int16_t dos_close(int16_t handle) {
         ahead.handle = -1;
     int result = close(handle);
     if (fault)
-        return fail(fault->host_error);
+        return dos_fail(fault->host_error);
     if (result != 0)
-        return fail(errno);
+        return dos_fail(errno);
     return 0;
 }
 
 int16_t dos_create_replacement(const char* path, const DosFindBlock* found) {
     if (std::optional<DosFault> fault = begin_call(DosService::create_replacement))
-        return fail(fault->host_error);
+        return dos_fail(fault->host_error);
     FileReplacement r;
     if (int error = replacement_begin(r, found_or_host_path(path).c_str()))
         return replacement_result(error);
     // Checked on the file opened, not on a second look at its name.
     if (found != nullptr && (r.old_file < 0 || identity_of(r.old) != found->identity)) {
         replacement_abandon(r);
-        return fail(ESTALE);
+        return dos_fail(ESTALE);
     }
     if (r.folder > INT16_MAX) {
         replacement_abandon(r);
-        return fail_dos(DOS_TOO_MANY_OPEN_FILES);
+        return dos_fail_code(DOS_TOO_MANY_OPEN_FILES);
     }
     const auto handle = static_cast<int16_t>(r.folder);
     replacements[handle] = std::move(r);
@@ -594,7 +328,7 @@ int16_t dos_keep_backup(int16_t handle, bool* kept) {
     FileReplacement* r = replacement_of(handle);
     bool backup_kept = false;
     const int16_t result =
-        r == nullptr ? fail_dos(DOS_INVALID_HANDLE)
+        r == nullptr ? dos_fail_code(DOS_INVALID_HANDLE)
                      : replacement_result(fault ? fault->host_error
                                                 : replacement_keep_backup(*r, backup_kept));
     if (kept != nullptr)
@@ -606,11 +340,11 @@ int16_t dos_commit(int16_t handle) {
     std::optional<DosFault> fault = begin_call(DosService::commit);
     FileReplacement* r = replacement_of(handle);
     if (fault)
-        return fail(fault->host_error);
+        return dos_fail(fault->host_error);
     if (r != nullptr)
         return replacement_result(replacement_commit(*r));
     if (fsync(handle) != 0)
-        return fail(errno);
+        return dos_fail(errno);
     return 0;
 }
 
@@ -618,7 +352,7 @@ int16_t dos_replace(int16_t handle) {
     std::optional<DosFault> fault = begin_call(DosService::replace);
     FileReplacement* r = replacement_of(handle);
     if (r == nullptr)
-        return fail_dos(DOS_INVALID_HANDLE);
+        return dos_fail_code(DOS_INVALID_HANDLE);
     if (fault) {
         replacement_abandon(*r);
         return end_replacement(handle, fault->host_error);
@@ -630,7 +364,7 @@ int16_t dos_discard(int16_t handle) {
     std::optional<DosFault> fault = begin_call(DosService::discard);
     FileReplacement* r = replacement_of(handle);
     if (r == nullptr)
-        return fail_dos(DOS_INVALID_HANDLE);
+        return dos_fail_code(DOS_INVALID_HANDLE);
     replacement_abandon(*r);
     return end_replacement(handle, fault ? fault->host_error : 0);
 }
@@ -651,20 +385,8 @@ void dos_clear_faults() {
     faults.clear();
 }
 
-int dos_folder_scans() {
-    return folder_scans;
-}
-
-int dos_last_host_error() {
-    return last_host_error;
-}
-
-void dos_clear_host_error() {
-    last_host_error = 0;
-}
-
 void dos_use_host_names(bool on) {
-    host_names = on;
+    dos_names_use_host(on);
     last_found = LastFound{};
 }
 

@@ -254,7 +254,7 @@ if command -v git >/dev/null 2>&1; then
     mkdir repo && cd repo
     git init -q
     git config user.name test && git config user.email test@example.invalid
-    echo 'KOB.CFG diff=kobcfg' > .gitattributes
+    echo '[Kk][Oo][Bb].[Cc][Ff][Gg] diff=kobcfg' > .gitattributes
     git config diff.kobcfg.textconv "$KOBCFG --dump"
     cp ../saved.cfg KOB.CFG
     git add .gitattributes KOB.CFG && git commit -qm one
@@ -266,5 +266,8 @@ if command -v git >/dev/null 2>&1; then
     git diff --no-textconv HEAD~1 | grep -q '^Binary files' || fail "git diff without textconv"
     git show HEAD~1:KOB.CFG | "$KOBCFG" --dump - | grep -q '^color_normal = 0xF0 ' ||
         fail "git show REV:KOB.CFG | kobcfg --dump -"
+    # The pattern takes the name in any case, as kobcfg itself finds it.
+    cp ../saved.cfg kob.cfg && git add kob.cfg
+    git diff --cached | grep -q '^+tab_size = ' || fail "kob.cfg not shown as text: $(git diff --cached)"
 fi
 echo ok
