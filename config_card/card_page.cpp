@@ -29,7 +29,7 @@ svg.keyboard text { font-family: "DejaVu Sans Mono", "Liberation Mono", monospac
 .key.dead rect { fill: #e4e4e4; stroke: #999; stroke-dasharray: 3 2; }
 .key.silent rect { fill: #c9ced6; }
 .key.held rect { fill: #7d9cc9; }
-text.name { fill: #555; }
+text.name { fill: #333; }
 .key.bound text.name { fill: #6b4c00; }
 text.label, text.note-mark, text.note, text.caption { fill: #000; }
 text.mark { fill: transparent; }
