@@ -85,38 +85,16 @@ struct Drawing {
     std::vector<const char*> notes; // the labels cut short, by footnote number from 1
 };
 
-int note_number(Drawing& drawing, const char* label) {
-    for (size_t i = 0; i < drawing.notes.size(); ++i)
-        if (std::strcmp(drawing.notes[i], label) == 0)
+int note_number(std::vector<const char*>& notes, const char* label) {
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (std::strcmp(notes[i], label) == 0)
             return static_cast<int>(i) + 1;
-    drawing.notes.push_back(label);
-    return static_cast<int>(drawing.notes.size());
+    notes.push_back(label);
+    return static_cast<int>(notes.size());
 }
 
 void put_label(Drawing& drawing, const Box& box, const char* label) {
-    const LabelRoom room =
-        key_label_room(static_cast<int>(box.width), static_cast<int>(box.height));
-    const FittedLabel fitted = fit_label(label, room, 0);
-    std::string note;
-    if (fitted.cut)
-        note = std::to_string(note_number(drawing, label));
-    // The cut label leaves room for the number: fit it again with that room taken.
-    const int note_chars = static_cast<int>(std::ceil(note.size() * NOTE_SIZE / LABEL_SIZE + 0.2));
-    const FittedLabel shown = fitted.cut ? fit_label(label, room, note_chars) : fitted;
-    const double x = box.x + PADDING;
-    const double width = box.width - 2 * PADDING;
-    double baseline = box.y + LABEL_TOP + ASCENT * LABEL_SIZE;
-    for (size_t i = 0; i < shown.lines.size(); ++i, baseline += LINE) {
-        const bool last = i + 1 == shown.lines.size();
-        const double note_width = last && !note.empty() ? note.size() * ADVANCE * NOTE_SIZE : 0;
-        put_text(drawing.svg, "label", x, baseline, LABEL_SIZE, shown.lines[i], width - note_width);
-        if (last && !note.empty()) {
-            const double line_width =
-                std::min(line_chars(shown.lines[i]) * ADVANCE * LABEL_SIZE, width - note_width);
-            put_text(drawing.svg, "note-mark", x + line_width, baseline - NOTE_RISE, NOTE_SIZE,
-                     note, note_width);
-        }
-    }
+    drawing.svg += key_label_svg(box.x, box.y, box.width, box.height, label, drawing.notes);
 }
 
 // One key: its outline, its name, and the label of the command it runs, if any.
@@ -161,6 +139,35 @@ void put_notes(Drawing& drawing) {
 }
 
 } // namespace
+
+std::string key_label_svg(double left, double top, double box_width, double box_height,
+                          const char* label, std::vector<const char*>& notes) {
+    const LabelRoom room =
+        key_label_room(static_cast<int>(box_width), static_cast<int>(box_height));
+    const FittedLabel fitted = fit_label(label, room, 0);
+    std::string note;
+    if (fitted.cut)
+        note = std::to_string(note_number(notes, label));
+    // The cut label leaves room for the number: fit it again with that room taken.
+    const int note_chars = static_cast<int>(std::ceil(note.size() * NOTE_SIZE / LABEL_SIZE + 0.2));
+    const FittedLabel shown = fitted.cut ? fit_label(label, room, note_chars) : fitted;
+    const double x = left + PADDING;
+    const double width = box_width - 2 * PADDING;
+    std::string svg;
+    double baseline = top + LABEL_TOP + ASCENT * LABEL_SIZE;
+    for (size_t i = 0; i < shown.lines.size(); ++i, baseline += LINE) {
+        const bool last = i + 1 == shown.lines.size();
+        const double note_width = last && !note.empty() ? note.size() * ADVANCE * NOTE_SIZE : 0;
+        put_text(svg, "label", x, baseline, LABEL_SIZE, shown.lines[i], width - note_width);
+        if (last && !note.empty()) {
+            const double line_width =
+                std::min(line_chars(shown.lines[i]) * ADVANCE * LABEL_SIZE, width - note_width);
+            put_text(svg, "note-mark", x + line_width, baseline - NOTE_RISE, NOTE_SIZE, note,
+                     note_width);
+        }
+    }
+    return svg;
+}
 
 LabelRoom key_label_room(int width, int height) {
     const double text_width = width - 2 * PADDING;

@@ -110,7 +110,7 @@ TEST(CardLabels, FitWholeWordsOrAreCutForAFootnote) {
     };
     const Case cases[] = {
         {"start of line", {7, 9, 3}, 1, {"start", "of line"}, false},
-        {"transpose chars", {7, 9, 3}, 1, {"transpose", "chars"}, false}, // squeezed
+        {"transpose chars", {7, 9, 3}, 1, {"transpose", "chars"}, false},      // squeezed
         {"transpose chars", {7, 8, 3}, 1, {"transpos", "e char\u2026"}, true}, // broken
         {"toggle insert mode", {7, 9, 2}, 1, {"toggle", "insert\u2026"}, true},
         {"toggle insert mode", {7, 9, 2}, 3, {"toggle", "inser\u2026"}, true},
@@ -135,6 +135,37 @@ TEST(CardLabels, EveryCommandFitsEveryKeyOfTheKeyboard) {
             EXPECT_LE(static_cast<int>(fitted.lines.size()), room.lines);
             for (const std::string& line : fitted.lines)
                 EXPECT_LE(line_chars(line), room.squeezed_chars) << COMMAND_LABELS[command];
+        }
+    }
+}
+
+// A label cut short ends in an ellipsis and its footnote's number, within the key; a label cut
+// again keeps its number, the next one takes the next.
+TEST(CardLabels, ACutLabelTakesAFootnoteNumberInsideItsKey) {
+    std::vector<const char*> notes;
+    const std::string first = key_label_svg(10, 0, 30, 44, "transpose chars", notes);
+    const std::string again = key_label_svg(50, 0, 30, 44, "transpose chars", notes);
+    const std::string other = key_label_svg(90, 0, 30, 44, "previous error", notes);
+    const std::string whole = key_label_svg(0, 0, 44, 44, "previous error", notes);
+    EXPECT_NE(first.find(">char\u2026</text>"), std::string::npos) << first;
+    EXPECT_NE(first.find("class=\"note-mark\""), std::string::npos) << first;
+    EXPECT_NE(first.find(">1</text>"), std::string::npos) << first;
+    EXPECT_NE(again.find(">1</text>"), std::string::npos) << again;
+    EXPECT_NE(other.find(">2</text>"), std::string::npos) << other;
+    EXPECT_EQ(whole.find("note-mark"), std::string::npos) << whole;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_STREQ(notes[1], "previous error");
+
+    // Every text's start plus its set length stays within the outline less its padding.
+    const std::string texts[] = {first, again, other};
+    for (int i = 0; i < 3; ++i) {
+        const double right = 10 + 40 * i + 30 - 2;
+        for (size_t at = texts[i].find("<text"); at != std::string::npos;
+             at = texts[i].find("<text", at + 1)) {
+            const double x = std::stod(texts[i].substr(texts[i].find("x=\"", at) + 3));
+            const double length =
+                std::stod(texts[i].substr(texts[i].find("textLength=\"", at) + 12));
+            EXPECT_LE(x + length, right + 1e-9) << texts[i];
         }
     }
 }
