@@ -209,16 +209,14 @@ std::string keyboard_svg(const ConfigRecord& record, const KeyLayers& layers, in
 
     // Markers for whoever measures the drawing on paper: invisible text at known places, two
     // sizes on one baseline to tell the font's ascent, and one far to the right to tell the scale.
-    const std::string marks[] = {
-        "<text class=\"mark\" x=\"0\" y=\"" + number(MARK_BASELINE) + "\" font-size=\"" +
-            number(MARK_SIZE) + "\">M0</text>",
-        "<text class=\"mark\" x=\"40\" y=\"" + number(MARK_BASELINE) + "\" font-size=\"" +
-            number(2 * MARK_SIZE) + "\">M1</text>",
-        "<text class=\"mark\" x=\"" + std::to_string(DRAWING_WIDTH - 40) + "\" y=\"" +
-            number(MARK_BASELINE) + "\" font-size=\"" + number(MARK_SIZE) + "\">M2</text>",
+    const auto mark = [&](const char* text, int x, double size) {
+        drawing.svg += "<text class=\"mark\" fill=\"transparent\" x=\"" + std::to_string(x) +
+                       "\" y=\"" + number(MARK_BASELINE) + "\" font-size=\"" + number(size) +
+                       "\">" + text + "</text>";
     };
-    for (const std::string& mark : marks)
-        drawing.svg += mark;
+    mark("M0", 0, MARK_SIZE);
+    mark("M1", 40, 2 * MARK_SIZE);
+    mark("M2", DRAWING_WIDTH - 40, MARK_SIZE);
     drawing.svg += "</svg>";
     return drawing.svg;
 }
