@@ -10,7 +10,8 @@ OUTPUT=${CARD_OUTPUT:-$(dirname "$KOBCFG")/test-output/card}
 PYTHON=${KOBCFG_PYTHON:-/usr/bin/python3}
 CHROMIUM=${KOBCFG_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 
-k() { setsid "$KOBCFG" "$@"; }
+# The footer's date fixed, so that pages made a moment apart compare alike.
+k() { TZ=UTC SOURCE_DATE_EPOCH=1767225600 setsid "$KOBCFG" "$@"; }
 
 # The statuses and messages of --dump, whatever the source; never a byte for a terminal.
 mkdir -p folder
@@ -35,6 +36,8 @@ for page in input file; do
         fail "--card $page differs from --card --defaults"
 done
 grep -q $'\e' defaults.html && fail "the page holds an escape"
+grep -qx '<footer>the built-in defaults &middot; 2026-01-01</footer>' defaults.html ||
+    fail "footer: $(grep '<footer>' defaults.html)"
 open_gone_pipe
 status=0
 (trap '' PIPE && exec "$KOBCFG" --card --defaults >&5 2> err) || status=$?
