@@ -21,6 +21,9 @@ body { font-family: "DejaVu Sans", "Liberation Sans", sans-serif; font-size: 11p
   margin: 1.5em auto; max-width: 1200px; padding: 0 1em; }
 h1 { font-size: 1.5em; margin: 0 0 0.3em; }
 h2 { font-size: 1.15em; margin: 1.2em 0 0.3em; }
+h2 small { display: inline-block; max-width: 100%; overflow: hidden; text-overflow: ellipsis;
+  white-space: nowrap; vertical-align: bottom; }
+.source, code { overflow-wrap: anywhere; }
 p.note { margin: 0.2em 0 0.6em; font-size: 0.9em; }
 svg.keyboard { display: block; width: 100%; height: auto; }
 svg.keyboard text { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; }
@@ -228,7 +231,7 @@ std::string card_html(const ConfigRecord& record, const std::string& source,
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                       "<title>Keys of the KOB editor: " +
                       source_html + "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n";
-    out += "<header><h1>Keys of the KOB editor</h1><p class=\"note\">" + source_html +
+    out += "<header><h1>Keys of the KOB editor</h1><p class=\"note source\">" + source_html +
            "</p><p class=\"note\">One drawing for each modifier that a binding needs. With "
            "several modifiers held a key gives the word of Alt over Ctrl over Shift: "
            "Ctrl+Alt+F1 runs what Alt+F1 runs.</p></header>\n";
@@ -243,7 +246,8 @@ std::string card_html(const ConfigRecord& record, const std::string& source,
     if (!any)
         out += "<p class=\"note\">No key runs a command.</p>\n";
     put_commands(out, record);
-    out += "<footer>" + source_html + " &middot; " + html_name(date) + "</footer>\n";
+    out += "<footer class=\"source\">" + source_html + " &middot; " + html_name(date) +
+           "</footer>\n";
     out += "</body>\n</html>\n";
     return out;
 }

@@ -142,6 +142,9 @@ def check_drawing(name, drawing, page):
     whole = on_paper((vx, vy, vw, vh))
     if whole[0] < -EPS or whole[1] < -EPS or whole[2] > width + EPS or whole[3] > height + EPS:
         error(f"{name}: the drawing {whole} leaves its page of {width} x {height}")
+    # Nothing on the page made the browser shrink it: the drawing spans the page but the margins.
+    if whole[2] - whole[0] < 0.9 * width:
+        error(f"{name}: the drawing is {whole[2] - whole[0]:.0f} points wide on a page of {width}")
     text_words = [w for w in words if w[0] not in MARKS]
     boxes = [on_paper(k["box"]) for k in drawing["keys"]]
     held = [[] for _ in boxes]

@@ -36,8 +36,8 @@ for page in input file; do
         fail "--card $page differs from --card --defaults"
 done
 grep -q $'\e' defaults.html && fail "the page holds an escape"
-grep -qx '<footer>the built-in defaults &middot; 2026-01-01</footer>' defaults.html ||
-    fail "footer: $(grep '<footer>' defaults.html)"
+grep -qx '<footer class="source">the built-in defaults &middot; 2026-01-01</footer>' defaults.html ||
+    fail "footer: $(grep '<footer' defaults.html)"
 open_gone_pipe
 status=0
 (trap '' PIPE && exec "$KOBCFG" --card --defaults >&5 2> err) || status=$?
@@ -63,10 +63,16 @@ awk -F'\t' 'NR > 1 && $3 != "none" { print $3 }' "$BIOS_KEYS" | sort -u |
 [ "$(wc -l < full.in)" = 512 ] || fail "full.in: $(wc -l < full.in) lines"
 k --restore FULL.CFG < full.in 2> /dev/null || fail "512 bindings"
 # Hostile bytes in the lists and in the file's name, keys no key gives, commands that are none.
-hostile=$'odd<b>&amp;"\'\x1b[31m\xff\xfe.CFG'
+# The file lies deep in folders of long names, so that neither its name nor a list without a
+# NUL, shown whole, may widen the page: the browser would shrink every drawing to fit.
+deep=$WORK
+for _ in $(seq 12); do deep=$deep/$(printf 'x%.0s' $(seq 150))$'\xff\xfe'; done
+mkdir -p "$deep"
+hostile=$deep/$'odd<b>&amp;"\'\x1b[31m\xff\xfe.CFG'
 {
     printf '%s\n' 'binary_exts = "</style><script>alert(1)</script>&amp;\"'"'"'\x01\x1B\xFF"'
     printf '%s\n' 'fold_exts = "<!--\x00-->"' 'wrap_exts = "\\x41]]>"'
+    printf 'indent_exts = "%s"\n' "$(printf '\\xFF%.0s' $(seq 80))"
     printf '%s\n' 'key 0x8D00 = 5' 'key 305419896 = 6' 'key 0x0000 = 7' 'key F1 = 0' 'key F2 = 56'
     printf '%s\n' 'key F3 = -1' 'key F4 = 8' 'key F4 = 9' 'key Esc = 10'
 } > nokey.in
