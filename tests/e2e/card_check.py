@@ -11,6 +11,7 @@ M2 far to the right): from where the PDF puts them follow the scale and the offs
 drawing's units to the page's points, and the font's ascent that places a baseline in a word's box.
 """
 import re
+import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
@@ -65,7 +66,6 @@ def check_html(path):
 
 def words_of_pdf(path):
     """The pages of pdftotext -bbox: (width, height, [(text, x0, y0, x1, y1)])."""
-    import subprocess
     out = subprocess.run(["pdftotext", "-bbox", path, "-"], check=True, capture_output=True).stdout
     root = ET.fromstring(out)
     pages = []
@@ -154,16 +154,15 @@ def check_drawing(name, drawing, page):
                 held[i].append(word)
                 if not inside(word, box):
                     error(f"{name}: '{word[0]}' {word[1:]} leaves its key {box}")
-    bound = 0
+    if not any("bound" in key["class"] for key in drawing["keys"]):
+        error(f"{name}: a drawing with no key bound")
     for key, box, got in zip(drawing["keys"], boxes, held):
-        bound += "bound" in key["class"]
         if letters(w[0] for w in got) != letters(key["texts"]):
             error(f"{name}: the key {key['texts']} at {box} holds {[w[0] for w in got]}")
     for i, a in enumerate(text_words):
         for b in text_words[i + 1:]:
             if overlap(a, b):
                 error(f"{name}: '{a[0]}' {a[1:]} and '{b[0]}' {b[1:]} overlap")
-    return bound
 
 
 def command_labels(path):
@@ -186,7 +185,6 @@ def dump_bindings(path):
 
 
 def check_tables(pdf, dump, labels):
-    import subprocess
     text = subprocess.run(["pdftotext", "-raw", pdf, "-"], check=True,
                           capture_output=True).stdout.decode()
     text = " ".join(text.split())
