@@ -26,6 +26,10 @@ const char* named_file = nullptr;
 // The last load found a file it could not take (damaged, or written by another version): the
 // save keeps that file's bytes beside it before it writes over it.
 bool refused_file_found = false;
+// Which file that was, as the load saw it: only that very file is backed up.
+DosFileIdentity refused_identity{};
+// Whether a save over such a file fails where its bytes cannot be kept.
+bool backup_required = true;
 // What the last save did with such a file's bytes: the backup's name may take none.
 BackupOutcome last_backup = BackupOutcome::none;
 
@@ -147,6 +151,8 @@ ConfigRecord* load_config(ConfigRecord* destination) {
         return nullptr;
     }
     refused_file_found = true; // until the whole file has been taken
+    if (!dos_handle_identity(stream->handle, &refused_identity))
+        refused_identity = DosFileIdentity{};
     if (!read_bytes(stream, fixed, CONFIG_FIXED_SIZE)) {
         stream_close(stream);
         delete[] fixed;
@@ -238,10 +244,18 @@ int16_t save_config() {
         stream = stream_open(locate_again(buffer), STREAM_REPLACE); // changed since the load
     if (stream == nullptr)
         return error_number;
-    if (refused_file_found) {
+    DosFileIdentity there{};
+    if (refused_file_found &&
+        (!dos_handle_identity(stream->handle, &there) || there != refused_identity)) {
+        // Another program has saved over the file since the load: what is there now is not the
+        // file that did not load, and its backup may hold that file's bytes.
+        last_backup = BackupOutcome::gone;
+    } else if (refused_file_found) {
         bool kept = false;
-        if (dos_keep_backup(stream->handle, &kept) != 0)
+        if (dos_keep_backup(stream->handle, &kept, backup_required) != 0) {
+            last_backup = BackupOutcome::not_kept;
             return stream_close(stream); // with the backup's error: the replacement is dropped
+        }
         last_backup = kept ? BackupOutcome::kept : BackupOutcome::passed_over;
     }
 
@@ -272,6 +286,10 @@ std::string config_host_path(bool* found) {
         *found = named_file == nullptr && previewed.found;
     error_number = kept;
     return host;
+}
+
+void config_require_backup(bool required) {
+    backup_required = required;
 }
 
 BackupOutcome config_last_backup() {

@@ -37,9 +37,15 @@ std::string config_used_host_path();
 
 // What the last save_config did with the bytes of a file that the last load could not take:
 // none for any other save, kept when they are in its backup beside it (BAK for the extension),
-// passed_over where the backup's name takes no backup and the save went on without one.
-enum class BackupOutcome { none, kept, passed_over };
+// passed_over where the backup's name takes no backup and the save went on without one,
+// not_kept where the save failed for it, gone where the file there is no longer the one the
+// load saw (same device, inode, size and modification time): no backup is taken of another.
+enum class BackupOutcome { none, kept, passed_over, not_kept, gone };
 BackupOutcome config_last_backup();
+
+// Whether a save over a file the load could not take fails where that file's bytes cannot be
+// kept in its backup (so by default); otherwise it goes on without a backup.
+void config_require_backup(bool required);
 
 // Orders two KeyBinding entries by key, compared as unsigned 32-bit numbers: -1, 0 or 1.
 int compare_bindings(const void* a, const void* b);

@@ -11,15 +11,20 @@ bool is_separator(char c) {
     return c == ' ' || c == ',' || c == ';';
 }
 
-// Steps over separators to the next item of a list (of extensions or of PATH entries) and gives
-// its length; false at the end of the list.
-bool next_item(const char*& item, size_t& length) {
-    while (is_separator(*item))
+// Steps over separators to the next item of a list and gives its length; false at the end of
+// the list. Extensions are separated by blanks, commas or semicolons; PATH entries by semicolons
+// alone, as a folder's name on the host may hold a blank or a comma.
+bool next_item(const char*& item, size_t& length, bool (*separator)(char) = is_separator) {
+    while (separator(*item))
         ++item;
     length = 0;
-    while (item[length] != '\0' && !is_separator(item[length]))
+    while (item[length] != '\0' && !separator(item[length]))
         ++length;
     return length > 0;
+}
+
+bool is_path_separator(char c) {
+    return c == ';';
 }
 
 // The position of the dot that begins the extension of the last component, or -1.
@@ -96,7 +101,7 @@ int16_t find_file_on_path(PathBuffer& result, const char* name, const char* exte
     if (entry == nullptr)
         return 0;
     size_t length;
-    for (; next_item(entry, length); entry += length) {
+    for (; next_item(entry, length, is_path_separator); entry += length) {
         const bool needs_backslash = entry[length - 1] != '\\';
         if (length + needs_backslash + name_length < PATH_BUFFER_SIZE) {
             std::memcpy(result, entry, length);

@@ -10,7 +10,8 @@ struct DosFindBlock;
 constexpr int PATH_BUFFER_SIZE = 80;
 using PathBuffer = char[PATH_BUFFER_SIZE];
 
-// Looks for name as it stands, then (for a name without a folder) in each folder of PATH.
+// Looks for name as it stands, then (for a name without a folder) in each folder of PATH, its
+// entries separated by semicolons (a blank or a comma is part of a folder's name).
 // Returns -1 with the path found in result, else 0. A candidate that would not fit the buffer
 // is skipped. Given found, the entry of the file found goes there.
 int16_t find_file_on_path(PathBuffer& result, const char* name, const char* extensions,

@@ -16,13 +16,27 @@ std::string dump_key(KeyCode key, std::string& note);
 std::string dump_config(const ConfigRecord& record);
 
 struct TextMessage {
-    int line;   // from 1
+    int line;   // from 1; 0 for the text as a whole
     bool error; // otherwise a warning: the value is taken as written
     std::string text;
 };
 
-// Reads text over record: every field it names replaces the record's, and key lines, when there
-// are any, become the whole key map in their order. Returns false, leaving record unchanged,
-// when any line is wrong; messages gets one entry for each error and warning.
-bool restore_config(std::string_view text, ConfigRecord& record,
-                    std::vector<TextMessage>& messages);
+// The errors and the warnings of a text, each in line order. Past MESSAGES_KEPT of a kind only
+// the count goes on, so that a text of faults on every line costs no more than its length.
+inline constexpr size_t MESSAGES_KEPT = 100;
+struct TextMessages {
+    std::vector<TextMessage> errors;
+    std::vector<TextMessage> warnings;
+    size_t error_count = 0;
+    size_t warning_count = 0;
+};
+
+// The longest line a text may have; no configuration needs one longer.
+inline constexpr size_t TEXT_LINE_LIMIT = 4096;
+
+// Reads text over record: every field it names replaces the record's; a key line binds, rebinds
+// or (with none, or 0) unbinds its key and leaves every other binding; keys = none empties the
+// key map where it stands, and the key lines after it build the map exactly as written. Returns
+// false, leaving record unchanged, when any line is wrong or the text holds no statement at all;
+// messages gets each error and warning. Time and memory go with the text's length.
+bool restore_config(std::string_view text, ConfigRecord& record, TextMessages& messages);

@@ -16,8 +16,9 @@ constexpr size_t KEY_COMMENT_COLUMN = 34;
 constexpr char HEADER[] =
     "# KOB.CFG as text: kobcfg --dump writes it, kobcfg --restore reads it back.\n"
     "# A line is `field = value` or `key KEY = COMMAND`; `#` starts a comment. Numbers are\n"
-    "# decimal, or hexadecimal after 0x. A field the text leaves out keeps its value; key\n"
-    "# lines, when there are any, make up the whole key map.\n"
+    "# decimal, or hexadecimal after 0x. A field the text leaves out keeps its value. A key\n"
+    "# line binds its key and leaves the other bindings (= none unbinds it); after\n"
+    "# `keys = none` the key lines make up the whole key map.\n"
     "\n";
 
 constexpr char KEYS_HEADER[] =
@@ -81,17 +82,19 @@ std::string colour_comment(uint16_t word) {
     return comment;
 }
 
+uint16_t other_flag_bits(uint16_t word) {
+    return word & ~(WIDE_SCREEN | TALL_SCREEN);
+}
+
 std::string field_value(const TextField& field, const ConfigRecord& record, std::string& comment) {
     const uint16_t word = word_at(record, field.offset);
     const auto value = static_cast<int16_t>(word);
     switch (field.kind) {
     case FieldKind::flags:
-        comment = std::string("wide screen ") + ((word & WIDE_SCREEN) != 0 ? "yes" : "no") +
-                  ", tall screen " + ((word & TALL_SCREEN) != 0 ? "yes" : "no");
-        if ((word & ~(WIDE_SCREEN | TALL_SCREEN)) == 0)
-            return format("%ld", word);
-        comment += format(", other bits 0x%04lX", word & ~(WIDE_SCREEN | TALL_SCREEN));
+        comment = format("other bits 0x%04lX", other_flag_bits(word)) + "; the switches above win";
         return format("0x%04lX", word);
+    case FieldKind::bit:
+        return (word & field.bit) != 0 ? "yes" : "no";
     case FieldKind::size:
         if (value <= 0)
             comment = "off";
@@ -125,15 +128,16 @@ std::string command_comment(CommandNumber command) {
 void put_key_map(std::string& out, const ConfigRecord& record) {
     const int count = record.binding_count;
     out += "\n";
+    const std::string no_keys = std::string(NO_KEYS_FIELD) + " = " + NO_KEYS_VALUE;
     if (count == 0) {
-        put_line(out, std::string(NO_KEYS_FIELD) + " = " + NO_KEYS_VALUE, "the key map is empty",
-                 FIELD_COMMENT_COLUMN);
+        put_line(out, no_keys, "the key map is empty", FIELD_COMMENT_COLUMN);
         return;
     }
     out += format("# The key map: %ld ", count);
     out += count == 1 ? "binding" : "bindings";
     out += " in the order they are stored.\n";
     out += KEYS_HEADER;
+    put_line(out, no_keys, "the lines below are the whole map", FIELD_COMMENT_COLUMN);
     for (int i = 0; i < count; ++i) {
         const KeyBinding& binding = record.bindings[i];
         std::string note;
@@ -171,6 +175,8 @@ std::string dump_key(KeyCode key, std::string& note) {
 std::string dump_config(const ConfigRecord& record) {
     std::string out = HEADER;
     for (const TextField& field : TEXT_FIELDS) {
+        if (field.kind == FieldKind::flags && other_flag_bits(word_at(record, field.offset)) == 0)
+            continue;
         std::string comment;
         std::string value = field_value(field, record, comment);
         put_line(out, std::string(field.name) + " = " + value, comment, FIELD_COMMENT_COLUMN);

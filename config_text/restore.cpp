@@ -1,7 +1,8 @@
-// Text over a record: fields by name, key lines for the whole key map.
+// Text over a record: fields by name, key lines over the key map.
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "config_text/config_text.h"
 #include "config_text/text_fields.h"
@@ -24,21 +25,38 @@ bool is_name_char(char c) {
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 struct Restore {
-    std::vector<TextMessage>& messages;
+    Restore(TextMessages& m, const ConfigRecord& record) : messages(m), work(record) {}
+
+    TextMessages& messages;
     ConfigRecord work;
     int line = 0;
+    int statements = 0;
     bool failed = false;
     int field_lines[FIELD_COUNT] = {};
+    // The switches of single bits, applied over flags once every line is read.
+    uint16_t bits_set = 0;
+    uint16_t bits_clear = 0;
     int no_keys_line = 0;
+    int first_key_line = 0;
+    // The key map as the lines so far leave it: the record's until keys = none.
     int binding_count = 0;
-    int binding_lines[MAX_BINDINGS] = {};
     KeyBinding bindings[MAX_BINDINGS] = {};
+    int binding_lines[MAX_BINDINGS] = {}; // 0 for a binding the record had
+    // Before keys = none: the line that changed each key, so that a key set twice is told.
+    std::unordered_map<KeyCode, int> key_lines;
 
-    void error(const std::string& text) {
-        messages.push_back(TextMessage{line, true, text});
+    void keep(std::vector<TextMessage>& kept, size_t& count, bool error, std::string text) {
+        if (kept.size() < MESSAGES_KEPT)
+            kept.push_back(TextMessage{line, error, std::move(text)});
+        ++count;
+    }
+    void error(std::string text) {
+        keep(messages.errors, messages.error_count, true, std::move(text));
         failed = true;
     }
-    void warning(const std::string& text) { messages.push_back(TextMessage{line, false, text}); }
+    void warning(std::string text) {
+        keep(messages.warnings, messages.warning_count, false, std::move(text));
+    }
 
     void set_list(const TextField& field, std::string_view text) {
         std::string bytes;
@@ -67,6 +85,14 @@ struct Restore {
         std::memcpy(target, bytes.data(), bytes.size());
     }
 
+    void set_bit(const TextField& field, std::string_view value) {
+        if (!same_words(value, "yes") && !same_words(value, "no")) {
+            error(std::string(field.name) + ": " + quote(value) + " is not yes or no");
+            return;
+        }
+        (same_words(value, "yes") ? bits_set : bits_clear) |= field.bit;
+    }
+
     void set_word_field(const TextField& field, std::string_view value) {
         uint16_t word = 0;
         std::string wrong;
@@ -88,7 +114,7 @@ struct Restore {
             error(std::string(field.name) + ": " + wrong);
             return;
         }
-        const std::string shown = std::string(field.name) + " " + std::string(value);
+        const std::string shown = std::string(field.name) + " " + excerpt(value);
         if (field.kind == FieldKind::boolean && word != 0 && word != 0xFFFF)
             warning(shown + ": the menus store yes as -1");
         if (field.kind == FieldKind::colour && word > 0x7F)
@@ -108,6 +134,8 @@ struct Restore {
         field_lines[index] = line;
         if (field.kind == FieldKind::list)
             set_list(field, rest);
+        else if (field.kind == FieldKind::bit)
+            set_bit(field, trim(before_comment(rest)));
         else
             set_word_field(field, trim(before_comment(rest)));
     }
@@ -121,10 +149,66 @@ struct Restore {
             error(set_twice(NO_KEYS_FIELD, no_keys_line));
             return;
         }
+        if (first_key_line != 0)
+            warning("keys = none undoes the key lines before it (the first on line " +
+                    std::to_string(first_key_line) + ")");
         no_keys_line = line;
+        binding_count = 0;
+    }
+
+    void remove_bindings(KeyCode key) {
+        int kept = 0;
+        for (int i = 0; i < binding_count; ++i)
+            if (bindings[i].key != key) {
+                binding_lines[kept] = binding_lines[i];
+                bindings[kept++] = bindings[i];
+            }
+        binding_count = kept;
+    }
+
+    // Before keys = none: the key's binding changes, or goes with none (or 0, as in the key map
+    // dialog); every other binding stays.
+    void merge_binding(std::string_view spec, KeyCode key, bool unbind, CommandNumber command) {
+        const auto [at, first] = key_lines.try_emplace(key, line);
+        if (!first) {
+            error("key " + excerpt(spec) + " is set twice (first on line " +
+                  std::to_string(at->second) + "); after keys = none a key may be bound twice");
+            return;
+        }
+        int found = -1;
+        for (int i = 0; i < binding_count && found < 0; ++i)
+            if (bindings[i].key == key)
+                found = i;
+        if (unbind || found >= 0) {
+            // Bound more than once, the key keeps one binding, where its first (which the menus
+            // show) stood.
+            remove_bindings(key);
+            if (unbind)
+                return;
+            for (int i = binding_count; i > found; --i) {
+                bindings[i] = bindings[i - 1];
+                binding_lines[i] = binding_lines[i - 1];
+            }
+            bindings[found] = KeyBinding{key, command};
+            binding_lines[found] = line;
+            ++binding_count;
+            return;
+        }
+        append_binding(key, command);
+    }
+
+    void append_binding(KeyCode key, CommandNumber command) {
+        if (binding_count == MAX_BINDINGS) {
+            error("more than 512 key bindings");
+            return;
+        }
+        binding_lines[binding_count] = line;
+        bindings[binding_count++] = KeyBinding{key, command};
     }
 
     void add_binding(std::string_view rest) {
+        if (first_key_line == 0)
+            first_key_line = line;
         const std::string_view content = before_comment(rest);
         const size_t equals = content.rfind('=');
         const std::string_view spec =
@@ -137,40 +221,52 @@ struct Restore {
         }
         KeyCode key = 0;
         CommandNumber command = 0;
+        const bool none = same_words(command_text, NO_KEYS_VALUE);
         const std::string wrong_key = read_key(spec, key);
-        const std::string wrong_command = read_command(command_text, command);
+        const std::string wrong_command = none ? "" : read_command(command_text, command);
         for (const std::string& wrong : {wrong_key, wrong_command})
             if (!wrong.empty())
                 error(wrong);
         if (!wrong_key.empty() || !wrong_command.empty())
             return;
-        if (binding_count == MAX_BINDINGS) {
-            error("more than 512 key bindings");
-            return;
-        }
 
+        const bool building = no_keys_line != 0;
+        const bool unbind = none || (!building && command == 0);
         char name[PC_KEY_NAME_SIZE];
         if (!is_key_word(key))
-            warning("key " + std::string(spec) + ": not a key word; the keyboard never gives it");
+            warning("key " + excerpt(spec) + ": not a key word; the keyboard never gives it");
         else if (!pc_word_name(static_cast<uint16_t>(key), name))
-            warning("key " + std::string(spec) + ": no key gives this word");
-        if (command < 1 || command > COMMAND_COUNT)
-            warning("command " + std::string(command_text) +
+            warning("key " + excerpt(spec) + ": no key gives this word");
+        if (!unbind && (command < 1 || command > COMMAND_COUNT))
+            warning("command " + excerpt(command_text) +
                     " is none of 1 to 55: the key map dialog would unbind the key");
+        if (!building) {
+            merge_binding(spec, key, unbind, command);
+            return;
+        }
+        if (none) {
+            remove_bindings(key);
+            return;
+        }
         for (int i = 0; i < binding_count; ++i)
             if (bindings[i].key == key) {
-                warning("key " + std::string(spec) + " is bound again (first on line " +
+                warning("key " + excerpt(spec) + " is bound again (first on line " +
                         std::to_string(binding_lines[i]) + "): the menus show the first");
                 break;
             }
-        binding_lines[binding_count] = line;
-        bindings[binding_count++] = KeyBinding{key, command};
+        append_binding(key, command);
     }
 
     void read_line(std::string_view text) {
         text = trim(text);
         if (text.empty() || text[0] == '#')
             return;
+        ++statements;
+        if (text.size() > TEXT_LINE_LIMIT) {
+            error("the line is longer than " + std::to_string(TEXT_LINE_LIMIT) +
+                  " bytes; no configuration line is");
+            return;
+        }
         if (text.size() > 3 && text.starts_with("key") && (text[3] == ' ' || text[3] == '\t')) {
             add_binding(text.substr(3));
             return;
@@ -197,12 +293,13 @@ struct Restore {
     }
 
     void finish() {
-        if (no_keys_line != 0 && binding_count != 0) {
-            line = no_keys_line;
-            error("keys = none, and key lines as well");
+        if (statements == 0) {
+            line = 0;
+            error("nothing to restore: the text has no field or key line");
         }
-        if (failed || (no_keys_line == 0 && binding_count == 0))
+        if (failed)
             return;
+        work.flags = static_cast<int16_t>((work.flags | bits_set) & ~bits_clear);
         work.binding_count = static_cast<int16_t>(binding_count);
         std::memset(work.bindings, 0, sizeof work.bindings);
         std::memcpy(work.bindings, bindings, sizeof(KeyBinding) * binding_count);
@@ -211,10 +308,13 @@ struct Restore {
 
 } // namespace
 
-bool restore_config(std::string_view text, ConfigRecord& record,
-                    std::vector<TextMessage>& messages) {
+bool restore_config(std::string_view text, ConfigRecord& record, TextMessages& messages) {
     // Two records and a key map's worth of bookkeeping: too much for a small stack.
-    auto restore = std::make_unique<Restore>(Restore{messages, record});
+    auto restore = std::make_unique<Restore>(messages, record);
+    restore->binding_count = record.binding_count >= 0 && record.binding_count <= MAX_BINDINGS
+                                 ? record.binding_count
+                                 : 0;
+    std::memcpy(restore->bindings, record.bindings, sizeof(KeyBinding) * restore->binding_count);
     if (text.starts_with(BYTE_ORDER_MARK))
         text.remove_prefix(BYTE_ORDER_MARK.size());
     while (!text.empty()) {

@@ -9,7 +9,8 @@
 #include "program/config_record.h"
 
 enum class FieldKind : uint8_t {
-    flags,   // bit set: decimal while only the known bits are set, hexadecimal otherwise
+    flags,   // the whole bit set, written only where it holds bits beyond the switches
+    bit,     // one bit of flags, yes or no; read after flags, so that it wins
     size,    // forced width or height, "off" at 0 or below
     list,    // an ExtensionList, in double quotes
     number,  // decimal, the menus store 1 and above
@@ -21,10 +22,13 @@ struct TextField {
     const char* name;
     uint16_t offset;
     FieldKind kind;
+    uint16_t bit = 0; // for FieldKind::bit
 };
 
 // clang-format off
 inline constexpr TextField TEXT_FIELDS[] = {
+    {"wide_screen", offsetof(ConfigRecord, flags), FieldKind::bit, WIDE_SCREEN},
+    {"tall_screen", offsetof(ConfigRecord, flags), FieldKind::bit, TALL_SCREEN},
     {"flags", offsetof(ConfigRecord, flags), FieldKind::flags},
     {"force_width", offsetof(ConfigRecord, force_width), FieldKind::size},
     {"force_height", offsetof(ConfigRecord, force_height), FieldKind::size},

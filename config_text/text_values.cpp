@@ -30,6 +30,13 @@ std::string hex_word(uint16_t word) {
     return text;
 }
 
+bool is_control(uint8_t c) {
+    return c < 32 || c == 127;
+}
+
+constexpr char CONTROL_IN_LIST[] = "a control character in the list; write it in double quotes "
+                                   "as \\xHH";
+
 bool looks_numeric(std::string_view text) {
     return !text.empty() &&
            (text[0] == '-' || text[0] == '+' || (text[0] >= '0' && text[0] <= '9'));
@@ -37,11 +44,14 @@ bool looks_numeric(std::string_view text) {
 
 // "light grey on blue, blinking", in any case, grey or gray.
 bool colour_by_name(std::string_view value, uint16_t& word, bool& light_background) {
+    // In one pass: "gray" is "grey" with one letter changed.
     std::string text;
-    for (char c : value)
+    text.reserve(value.size());
+    for (char c : value) {
         text += fold(c);
-    for (size_t at; (at = text.find("gray")) != std::string::npos;)
-        text.replace(at, 4, "grey");
+        if (text.ends_with("gray"))
+            text[text.size() - 2] = 'e';
+    }
     uint16_t blink = 0;
     for (std::string_view suffix : {", blinking", " blinking"})
         if (text.size() > suffix.size() && text.ends_with(suffix)) {
@@ -71,9 +81,9 @@ bool colour_by_name(std::string_view value, uint16_t& word, bool& light_backgrou
 
 std::string key_number(std::string_view text, long long value, bool hex, KeyCode& key) {
     if (hex && (value < 0 || value > UINT16_MAX))
-        return "key " + std::string(text) + ": a BIOS word in hexadecimal is 0x0000 to 0xFFFF";
+        return "key " + excerpt(text) + ": a BIOS word in hexadecimal is 0x0000 to 0xFFFF";
     if (!hex && (value < INT32_MIN || value > INT32_MAX))
-        return "key " + std::string(text) + " is out of range for a key code";
+        return "key " + excerpt(text) + " is out of range for a key code";
     key = hex ? static_cast<int16_t>(static_cast<uint16_t>(value)) : static_cast<KeyCode>(value);
     return "";
 }
@@ -88,6 +98,8 @@ std::string key_name(std::string_view name, KeyCode& key, KeyNameStatus& status)
                "as a number";
     if (status == KeyNameStatus::no_key)
         return "key " + quote(name) + ": no such key";
+    if (status == KeyNameStatus::modifier_twice)
+        return "key " + quote(name) + ": a modifier is given twice";
     return "";
 }
 
@@ -114,12 +126,20 @@ bool same_words(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string excerpt(std::string_view text) {
+    if (text.size() <= EXCERPT_SIZE)
+        return std::string(text);
+    size_t end = EXCERPT_SIZE;
+    // Not inside a UTF-8 character: its continuation bytes are 10xxxxxx.
+    while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end)) + "...";
+}
+
 std::string quote(std::string_view text) {
     // Appended piece by piece: g++ 12 at -O2 and above warns falsely (-Wrestrict) on "\"" + text.
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '"';
-    quoted += text;
+    std::string quoted = excerpt(text);
+    quoted.insert(quoted.begin(), '"');
     quoted += '"';
     return quoted;
 }
@@ -188,7 +208,12 @@ std::string read_colour(std::string_view text, uint16_t& word) {
 std::string read_list(std::string_view text, std::string& bytes) {
     text = trim(text);
     if (text.empty() || text[0] != '"') {
+        // Bare, the list is its bytes as they stand, with the rule of the quoted form for
+        // controls: no escapes, so none at all.
         bytes = trim(before_comment(text));
+        for (char c : bytes)
+            if (is_control(static_cast<uint8_t>(c)))
+                return CONTROL_IN_LIST;
         return "";
     }
     size_t i = 1;
@@ -198,8 +223,8 @@ std::string read_list(std::string_view text, std::string& bytes) {
         const auto c = static_cast<uint8_t>(text[i]);
         if (c == '"')
             break;
-        if (c < 32 || c == 127)
-            return "a control character in the list; write it as \\xHH";
+        if (is_control(c))
+            return CONTROL_IN_LIST;
         if (c != '\\') {
             bytes += static_cast<char>(c);
             continue;
@@ -236,13 +261,13 @@ std::string read_key(std::string_view text, KeyCode& key) {
         if (!wrong.empty())
             return wrong;
         if (!parse_integer(number, v, hex))
-            return "key " + std::string(name) + ": " + quote(number) + " is not a number";
+            return "key " + excerpt(name) + ": " + quote(number) + " is not a number";
         KeyCode numbered = 0;
         wrong = key_number(number, v, hex, numbered);
         if (!wrong.empty())
             return wrong;
         if (numbered != key)
-            return "key " + std::string(name) + " is " + hex_word(static_cast<uint16_t>(key)) +
+            return "key " + excerpt(name) + " is " + hex_word(static_cast<uint16_t>(key)) +
                    ", not " + std::string(number);
         return "";
     }
@@ -260,7 +285,7 @@ std::string read_command(std::string_view text, CommandNumber& command) {
     bool hex;
     if (parse_integer(text, v, hex)) {
         if (v < INT16_MIN || v > INT16_MAX)
-            return "command " + std::string(text) + " is out of range (-32768 to 32767)";
+            return "command " + excerpt(text) + " is out of range (-32768 to 32767)";
         command = static_cast<CommandNumber>(v);
         return "";
     }

@@ -13,6 +13,10 @@ std::string_view trim(std::string_view text);
 std::string_view before_comment(std::string_view text);
 // Equal with letters in any case.
 bool same_words(std::string_view a, std::string_view b);
+// What a message quotes of a text: its first EXCERPT_SIZE bytes or so, "..." where it goes on.
+inline constexpr size_t EXCERPT_SIZE = 60;
+std::string excerpt(std::string_view text);
+// The excerpt in double quotes.
 std::string quote(std::string_view text);
 // A colour word as the text writes it: 0xHH, or 0xHHHH where its high byte is set.
 std::string colour_number(uint16_t word);
@@ -26,7 +30,8 @@ std::string read_word(std::string_view text, uint16_t& word);
 std::string read_switch(std::string_view text, uint16_t& word);
 // A word, or "fg on bg" with ", blinking" for bit 7.
 std::string read_colour(std::string_view text, uint16_t& word);
-// In double quotes with \", \\ and \xHH, then at most a comment; or bare up to a comment.
+// In double quotes with \", \\ and \xHH, then at most a comment; or bare up to a comment. Neither
+// form takes a control character (C0 or DEL) as it stands.
 std::string read_list(std::string_view text, std::string& bytes);
 // NAME (WORD), NAME, or a number: hexadecimal is a BIOS word, sign-extended as the key map
 // stores it, decimal the key code itself.

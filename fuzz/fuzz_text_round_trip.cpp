@@ -15,7 +15,7 @@ void check_text(const uint8_t* data, size_t size) {
     static ConfigRecord record;
     before = DEFAULT_CONFIG;
     record = DEFAULT_CONFIG;
-    std::vector<TextMessage> messages;
+    TextMessages messages;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (!restore_config(text, record, messages)) {
         if (std::memcmp(&record, &before, sizeof record) != 0)
@@ -24,7 +24,7 @@ void check_text(const uint8_t* data, size_t size) {
     }
     static ConfigRecord again;
     again = DEFAULT_CONFIG;
-    messages.clear();
+    messages = {};
     if (!restore_config(dump_config(record), again, messages) ||
         std::memcmp(&again, &record, CONFIG_FIXED_SIZE + record.binding_count * KEY_BINDING_SIZE) !=
             0)

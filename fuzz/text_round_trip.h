@@ -52,11 +52,10 @@ inline bool in_save_order(const ConfigRecord& record) {
     return true;
 }
 
-inline std::string first_message(const std::vector<TextMessage>& messages) {
-    for (const TextMessage& m : messages)
-        if (m.error)
-            return std::to_string(m.line) + ": " + m.text;
-    return "no error given";
+inline std::string first_message(const TextMessages& messages) {
+    if (messages.errors.empty())
+        return "no error given";
+    return std::to_string(messages.errors[0].line) + ": " + messages.errors[0].text;
 }
 
 } // namespace round_trip
@@ -79,7 +78,7 @@ inline std::string text_round_trip(const uint8_t* data, size_t size, const char*
 
     static ConfigRecord restored;
     restored = DEFAULT_CONFIG;
-    std::vector<TextMessage> messages;
+    TextMessages messages;
     if (!restore_config(text, restored, messages))
         return "the dump does not restore: " + first_message(messages);
     if (dump_config(restored) != text)

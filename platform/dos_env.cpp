@@ -10,8 +10,9 @@ bool is_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The host's PATH in DOS form: colons separate entries, except the one of a drive letter at the
-// start of an entry (C: or C:\BIN, as a DOS user writes them), and slashes become backslashes.
+// The host's PATH in DOS form: colons and semicolons separate entries, except the colon of a drive
+// letter at the start of an entry (C: or C:\BIN, as a DOS user writes them), and slashes become
+// backslashes. A blank or a comma is part of a folder's name.
 void path_to_dos(std::string& value) {
     size_t entry_start = 0;
     for (size_t i = 0; i < value.size(); ++i) {
@@ -20,7 +21,7 @@ void path_to_dos(std::string& value) {
             c = ';';
         else if (c == '/')
             c = '\\';
-        if (c == ';' || c == ' ' || c == ',')
+        if (c == ';')
             entry_start = i + 1;
     }
 }

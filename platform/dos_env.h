@@ -1,5 +1,5 @@
 // The environment as the program sees it on a DOS: PATH with its entries separated by
-// semicolons and its folders by backslashes.
+// semicolons (the host's colons among them) and its folders by backslashes.
 #pragma once
 
 // The value of the variable in DOS form, or none when it is not set. The text stays valid until

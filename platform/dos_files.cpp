@@ -323,14 +323,27 @@ int16_t dos_create_replacement(const char* path, const DosFindBlock* found) {
     return handle;
 }
 
-int16_t dos_keep_backup(int16_t handle, bool* kept) {
+bool dos_handle_identity(int16_t handle, DosFileIdentity* identity) {
+    struct stat st;
+    if (FileReplacement* r = replacement_of(handle)) {
+        if (r->old_file < 0)
+            return false;
+        st = r->old;
+    } else if (fstat(handle, &st) != 0) {
+        return false;
+    }
+    *identity = identity_of(st);
+    return true;
+}
+
+int16_t dos_keep_backup(int16_t handle, bool* kept, bool required) {
     std::optional<DosFault> fault = begin_call(DosService::keep_backup);
     FileReplacement* r = replacement_of(handle);
     bool backup_kept = false;
     const int16_t result =
         r == nullptr ? dos_fail_code(DOS_INVALID_HANDLE)
                      : replacement_result(fault ? fault->host_error
-                                                : replacement_keep_backup(*r, backup_kept));
+                                                : replacement_keep_backup(*r, backup_kept, required));
     if (kept != nullptr)
         *kept = backup_kept;
     return result;

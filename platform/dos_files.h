@@ -90,10 +90,14 @@ int16_t dos_create_replacement(const char* path, const DosFindBlock* found = nul
 // Before the replacement: the old file's bytes kept beside it under the same name with BAK for
 // its extension, in that name's place (a link there is replaced, never followed; an older backup
 // is replaced, never written into). Nothing when there is no old file, and nothing where the
-// name may not be replaced (read-only, another user's, not a file or link): the backup never
-// stops a save. 0, or -1 where the host failed it (a full disk, a failing device).
-// Given kept, it tells whether the old bytes now stand under the backup name.
-int16_t dos_keep_backup(int16_t handle, bool* kept = nullptr);
+// name may not be replaced (read-only, another user's, not a file or link): the backup stops a
+// save only where it is required, and then fails with the host's reason for the name. 0, or -1
+// where the host failed it (a full disk, a failing device). Given kept, it tells whether the old
+// bytes now stand under the backup name.
+int16_t dos_keep_backup(int16_t handle, bool* kept = nullptr, bool required = false);
+// Which file a handle is on the host: for a file opened for reading that file, for a
+// replacement the old file it replaces, as it was checked. False where there is none.
+bool dos_handle_identity(int16_t handle, DosFileIdentity* identity);
 // Commit (68h): the file's data reaches the disk before the service returns. For a replacement:
 // the new image whole on disk beside the old file; terminating signals wait from here until the
 // replacement ends. On failure nothing of it is left.

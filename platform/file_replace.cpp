@@ -373,7 +373,7 @@ int open_old(FileReplacement& r, const struct stat& folder, bool& is_link) {
         } else if (S_ISREG(entry.st_mode)) {
             flags |= O_NOFOLLOW;
         } else {
-            return REPLACE_REFUSED;
+            return S_ISDIR(entry.st_mode) ? EISDIR : REPLACE_REFUSED;
         }
         r.old_file = openat(r.folder, name, flags);
         if (r.old_file < 0 && errno == ELOOP && !is_link)
@@ -395,20 +395,24 @@ bool too_long_for_temp_name(const std::string& name) {
 }
 
 // Checks the backup's name in the folder r.folder: an older backup is opened (without following
-// anything) only to see that the user may write it; a link is not opened at all.
+// anything) only to see that the user may write it; a link is not opened at all. What this unit
+// refuses of its own is given as the host's nearest reason, for the message of a backup that
+// must be kept.
 int begin_backup(FileReplacement& r, const struct stat& folder) {
     r.target_folder = r.folder;
-    if (no_write_bits(folder.st_mode) || too_long_for_temp_name(r.name))
-        return REPLACE_REFUSED;
+    if (no_write_bits(folder.st_mode))
+        return EACCES;
+    if (too_long_for_temp_name(r.name))
+        return ENAMETOOLONG;
     struct stat entry;
     if (fstatat(r.folder, r.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? 0 : errno;
     const bool is_file = S_ISREG(entry.st_mode);
     if (!is_file && !S_ISLNK(entry.st_mode))
-        return REPLACE_REFUSED;
+        return S_ISDIR(entry.st_mode) ? EISDIR : EACCES;
     if (shared_folder(folder) &&
         (!trusted_owner(folder, entry.st_uid) || (is_file && entry.st_nlink > 1)))
-        return REPLACE_REFUSED;
+        return EPERM;
     if (!is_file) {
         r.takes_name = true;
         return 0;
@@ -416,10 +420,10 @@ int begin_backup(FileReplacement& r, const struct stat& folder) {
     r.old_file =
         openat(r.folder, r.name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (r.old_file < 0)
-        return refused_here(errno) || errno == ELOOP || errno == ENOENT ? REPLACE_REFUSED : errno;
+        return errno == ELOOP || errno == ENOENT ? EACCES : errno;
     if (fstat(r.old_file, &r.old) != 0)
         return errno;
-    return S_ISREG(r.old.st_mode) && !no_write_bits(r.old.st_mode) ? 0 : REPLACE_REFUSED;
+    return S_ISREG(r.old.st_mode) && !no_write_bits(r.old.st_mode) ? 0 : EACCES;
 }
 
 // Checks the file name in the folder r.folder, which r now owns.
@@ -482,6 +486,13 @@ int replacement_begin(FileReplacement& r, const char* path) {
     std::string folder;
     std::string name;
     split(path, folder, name);
+    // A name that ends in a slash names a folder: the host's reason why no file goes there.
+    if (name.empty()) {
+        struct stat st;
+        if (stat(path, &st) != 0)
+            return errno;
+        return S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR;
+    }
     r.folder = open_folder(AT_FDCWD, folder.c_str());
     return begin_or_close(r, name);
 }
@@ -580,7 +591,7 @@ std::string backup_name(const std::string& name) {
     return result;
 }
 
-int replacement_keep_backup(FileReplacement& r, bool& kept) {
+int replacement_keep_backup(FileReplacement& r, bool& kept, bool required) {
     kept = false;
     if (r.old_file < 0)
         return 0;
@@ -597,9 +608,9 @@ int replacement_keep_backup(FileReplacement& r, bool& kept) {
     if (error == 0)
         error = replacement_finish(backup);
     // A name the user may not replace (a mount point among them, or one taken meanwhile) is
-    // passed over; a disk in trouble fails the save.
+    // passed over unless the backup is required; a disk in trouble fails the save.
     const bool passed_over = error == REPLACE_REFUSED || refused_here(error) || error == EBUSY ||
-                             error == EXDEV || error == EEXIST;
+                             error == EXDEV || error == EEXIST || error == EISDIR;
     kept = error == 0;
-    return passed_over ? 0 : error;
+    return passed_over && !required ? 0 : error;
 }

@@ -71,11 +71,11 @@ void replacement_abandon(FileReplacement& r);
 // never written into, so that its other hard links keep it. A name that may not be replaced
 // (a file without write bits or that the user may not write, anything but a file or a link,
 // another user's name or a file of several names in a shared folder, a folder the user may not
-// write) is passed over: the backup is a convenience and never stops the save. The backup has
-// the old file's owner, mode and attributes, or else is readable by its owner alone. 0 when
-// there is no old file or the name was passed over, else the host's reason; kept tells whether
-// the old bytes now stand under the backup name.
-int replacement_keep_backup(FileReplacement& r, bool& kept);
+// write) is passed over, unless the backup is required: then the host's nearest reason for it
+// fails the save. The backup has the old file's owner, mode and attributes, or else is readable
+// by its owner alone. 0 when there is no old file or the name was passed over, else the host's
+// reason; kept tells whether the old bytes now stand under the backup name.
+int replacement_keep_backup(FileReplacement& r, bool& kept, bool required);
 // The backup's name for a file name: BAK in place of its extension, in the extension's case
 // ("KOB.CFG" gives "KOB.BAK", "kob.cfg" "kob.bak"); appended to a name without one or with BAK.
 std::string backup_name(const std::string& name);

@@ -62,6 +62,8 @@ KeyNameStatus pc_name_word(const char* name, size_t length, uint16_t& word) {
             size_t n = std::strlen(m.prefix);
             // A prefix needs a key after it: "Ctrl+" alone is no keystroke.
             if (n != 0 && length > n && starts_with(name, length, m.prefix)) {
+                if ((mods & m.mods) != 0)
+                    return KeyNameStatus::modifier_twice;
                 mods |= m.mods;
                 name += n;
                 length -= n;

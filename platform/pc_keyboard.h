@@ -408,9 +408,9 @@ constexpr size_t PC_KEY_NAME_SIZE = 32;
 // Ctrl before Alt, and the main keys before the keypad. False when no keystroke gives the word.
 bool pc_word_name(uint16_t word, char (&name)[PC_KEY_NAME_SIZE]);
 
-enum class KeyNameStatus : uint8_t { word, no_word, no_key };
+enum class KeyNameStatus : uint8_t { word, no_word, no_key, modifier_twice };
 
 // The word of a keystroke named as "Ctrl+Left", "Shift+F1", "keypad +" (modifiers in any order,
-// letters in any case): word, or no_word for a keystroke the service drops (Ctrl+1, F11), or
-// no_key for a name that is no key.
+// letters in any case): word, or no_word for a keystroke the service drops (Ctrl+1, F11), no_key
+// for a name that is no key, modifier_twice where one modifier comes twice (Ctrl+Ctrl+F1).
 KeyNameStatus pc_name_word(const char* name, size_t length, uint16_t& word);

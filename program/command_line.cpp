@@ -10,7 +10,7 @@
 
 namespace {
 
-enum OptionId { HELP, VERSION, DUMP, CARD, RESTORE, DEFAULTS };
+enum OptionId { HELP, VERSION, DUMP, CARD, RESTORE, CHECK, WHICH, DEFAULTS, FORCE };
 
 constexpr OptionSpec OPTIONS[] = {
     {'h', "help", OptionArgument::none, HELP},
@@ -18,8 +18,37 @@ constexpr OptionSpec OPTIONS[] = {
     {'\0', "dump", OptionArgument::optional, DUMP},
     {'\0', "card", OptionArgument::optional, CARD},
     {'\0', "restore", OptionArgument::optional, RESTORE},
+    {'\0', "check", OptionArgument::optional, CHECK},
+    {'\0', "which", OptionArgument::optional, WHICH},
     {'\0', "defaults", OptionArgument::none, DEFAULTS},
+    {'\0', "force", OptionArgument::none, FORCE},
 };
+
+// The options that choose what to do besides the menus, in the order a mistake names them.
+struct ActionOption {
+    int id;
+    CommandAction action;
+    const char* name;
+};
+constexpr ActionOption ACTIONS[] = {
+    {DUMP, CommandAction::dump, "--dump"},          {CARD, CommandAction::card, "--card"},
+    {RESTORE, CommandAction::restore, "--restore"}, {CHECK, CommandAction::check, "--check"},
+    {WHICH, CommandAction::which, "--which"},
+};
+
+const ActionOption* action_option(int id) {
+    for (const ActionOption& a : ACTIONS)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
+
+const ActionOption* option_of(CommandAction action) {
+    for (const ActionOption& a : ACTIONS)
+        if (a.action == action)
+            return &a;
+    return nullptr;
+}
 
 constexpr char USAGE[] = R"(Usage: kobcfg [OPTION]... [FILE]
 Change the settings of the KOB text editor on a full-screen menu and save them
@@ -40,6 +69,10 @@ that file, named exactly as given, and a save creates it if it is missing.
                           a file
       --restore [FILE]  read that text on standard input and save it as the
                           configuration
+      --check [FILE]    as --restore, but save nothing: the same messages
+                          and exit status
+      --force           with --restore: replace a FILE that does not load
+      --which [FILE]    print the file kobcfg would load and save
   --                    end of the options: what follows is FILE even if it
                           begins with '-'
 
@@ -48,26 +81,13 @@ to one of the editor's commands, and Esc ends and asks whether to save.
 Standard error then says which file was saved, or that nothing was.
 
 Exit status: 0 when the program ran (also when nothing was saved), 1 when
-standard input and output are not a terminal it can use or --dump, --card or
---restore failed, 2 for a mistake on the command line.
+standard input and output are not a terminal it can use or --dump, --card,
+--restore, --check or --which failed, 2 for a mistake on the command line.
 Full documentation: man kobcfg
 )";
 
 CommandLine mistake(std::string error) {
     return CommandLine{CommandAction::usage_error, nullptr, std::move(error)};
-}
-
-const char* option_name(CommandAction action) {
-    return action == CommandAction::dump   ? "--dump"
-           : action == CommandAction::card ? "--card"
-                                           : "--restore";
-}
-
-// The two in the order of the help: --dump, --card, --restore.
-std::string together(CommandAction a, CommandAction b) {
-    if (static_cast<int>(a) > static_cast<int>(b))
-        std::swap(a, b);
-    return std::string(option_name(a)) + " and " + option_name(b) + " cannot be used together";
 }
 
 } // namespace
@@ -91,16 +111,19 @@ CommandLine parse_command_line(int argc, const char* const argv[]) {
             return CommandLine{CommandAction::help, nullptr, {}};
         if (item.id == VERSION)
             return CommandLine{CommandAction::version, nullptr, {}};
-        if (item.id == DUMP || item.id == CARD || item.id == RESTORE) {
-            const CommandAction action = item.id == DUMP   ? CommandAction::dump
-                                         : item.id == CARD ? CommandAction::card
-                                                           : CommandAction::restore;
-            if (line.action != CommandAction::edit && line.action != action)
-                return mistake(together(line.action, action));
-            line.action = action;
+        if (const ActionOption* chosen = action_option(item.id)) {
+            if (line.action != CommandAction::edit && line.action != chosen->action) {
+                const ActionOption* before = option_of(line.action);
+                const bool in_order = before < chosen;
+                return mistake(std::string((in_order ? before : chosen)->name) + " and " +
+                               (in_order ? chosen : before)->name + " cannot be used together");
+            }
+            line.action = chosen->action;
         }
         if (item.id == DEFAULTS)
             line.defaults = true;
+        if (item.id == FORCE)
+            line.force = true;
         if (item.argument != nullptr) { // FILE, as the operand or as the option's argument
             if (line.file != nullptr)
                 return mistake(std::string("extra operand '") + item.argument + "'");
@@ -115,9 +138,13 @@ CommandLine parse_command_line(int argc, const char* const argv[]) {
         return mistake("--defaults goes with --dump or --card");
     if (line.defaults && line.file != nullptr)
         return mistake("--defaults and FILE cannot be used together");
+    const bool reads_text =
+        line.action == CommandAction::restore || line.action == CommandAction::check;
+    if (line.force && !reads_text)
+        return mistake("--force goes with --restore or --check");
     // Standard input is the text a restore reads: it names no file to save.
-    if (line.action == CommandAction::restore && line.file != nullptr &&
-        std::string_view(line.file) == "-")
-        return mistake("--restore reads the text on standard input; write ./- for a file named -");
+    if (reads_text && line.file != nullptr && std::string_view(line.file) == "-")
+        return mistake(std::string(option_of(line.action)->name) +
+                       " reads the text on standard input; write ./- for a file named -");
     return line;
 }

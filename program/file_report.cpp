@@ -1,5 +1,6 @@
 #include "program/file_report.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -112,12 +113,19 @@ std::string absolute_name(const std::string& host_path) {
         }
     }
     // The file keeps the name it has (a link is named, not followed); its folder is resolved.
+    // Where the current folder cannot be named (deeper than PATH_MAX) a bare name is all that is
+    // known.
     size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return path;
     std::string name = path.substr(slash + 1);
     if (name == "." || name == "..")
         return resolved_folder(path);
     std::string folder = resolved_folder(path.substr(0, slash));
-    return name.empty() ? folder : folder + (folder == "/" ? "" : "/") + name;
+    // A name that ends in a slash keeps it: it is what was asked for, and what fails.
+    if (name.empty())
+        return slash == 0 || folder == "/" ? folder : folder + "/";
+    return folder + (folder == "/" ? "" : "/") + name;
 }
 
 std::string title_text(const std::string& host_path) {
@@ -158,17 +166,43 @@ std::string backup_line(BackupOutcome backup, const std::string& host_path) {
     const std::string file = printable(absolute_name(host_path));
     const std::string kept_in = printable(
         absolute_name(host_path.substr(0, folder_end) + backup_name(host_path.substr(folder_end))));
-    return backup == BackupOutcome::kept
-               ? "kobcfg: the old bytes of " + file + " are kept in " + kept_in
-               : "kobcfg: warning: the old bytes of " + file + " are not kept in " + kept_in;
+    switch (backup) {
+    case BackupOutcome::kept:
+        return "kobcfg: the old bytes of " + file + " are kept in " + kept_in;
+    case BackupOutcome::not_kept:
+        return "kobcfg: the old bytes of " + file + " cannot be kept in " + kept_in;
+    case BackupOutcome::gone:
+        return "kobcfg: warning: " + file + " changed after it did not load; no backup taken, " +
+               kept_in + " left as it was";
+    default:
+        return "kobcfg: warning: the old bytes of " + file + " are not kept in " + kept_in;
+    }
 }
+
+namespace {
+
+// Why a save over what host_path names failed where the host gave no reason of its own: the
+// replacement refuses a pipe or a device, which the host would open.
+const char* not_a_file(const RunOutcome& outcome, const std::string& host_path) {
+    struct stat st;
+    if (outcome.save != SaveOutcome::not_saved || outcome.host_error != 0 ||
+        stat(host_path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return nullptr;
+    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+}
+
+} // namespace
 
 void report_outcome(const RunOutcome& outcome, BackupOutcome backup, const std::string& host_path,
                     const std::string& name) {
-    // The backup is no part of the save: where its name takes none, the save went on without it.
-    if (outcome.save == SaveOutcome::saved) {
+    // Where the backup could not be kept the save failed for it; else the backup is told after a
+    // save only.
+    if (outcome.save == SaveOutcome::saved || backup == BackupOutcome::not_kept) {
         if (const std::string line = backup_line(backup, host_path); !line.empty())
             report_line(line);
     }
-    report_line(outcome_line_for(outcome, name));
+    if (const char* reason = not_a_file(outcome, host_path))
+        report_line("kobcfg: " + printable(name) + " not saved: " + reason);
+    else
+        report_line(outcome_line_for(outcome, name));
 }

@@ -33,11 +33,13 @@ std::string outcome_line(const RunOutcome& outcome, const std::string& host_path
 std::string outcome_line_for(const RunOutcome& outcome, const std::string& name);
 
 // After a save over a file that did not load, where its old bytes are: "kobcfg: the old bytes of
-// /abs/KOB.CFG are kept in /abs/KOB.BAK", or a warning that they are not. Empty after any other
-// save: a file that loaded gets no backup.
+// /abs/KOB.CFG are kept in /abs/KOB.BAK", that they cannot be (the save failed for it), or a
+// warning that they are not, or that the file had changed since and no backup was taken. Empty
+// after any other save: a file that loaded gets no backup.
 std::string backup_line(BackupOutcome backup, const std::string& host_path);
 
-// Writes the lines that end a run for the file on standard error: after a save, its backup_line
-// where there is one, then the outcome_line_for name (host_path made absolute).
+// Writes the lines that end a run for the file on standard error: after a save, or a save that
+// failed for the backup, its backup_line where there is one, then the outcome_line_for name
+// (host_path made absolute).
 void report_outcome(const RunOutcome& outcome, BackupOutcome backup, const std::string& host_path,
                     const std::string& name);

@@ -70,7 +70,10 @@ int main(int argc, char* argv[]) {
     case CommandAction::card:
         return run_card(line.file, line.defaults);
     case CommandAction::restore:
-        return run_restore(line.file);
+    case CommandAction::check:
+        return run_restore(line.file, {line.action == CommandAction::check, line.force});
+    case CommandAction::which:
+        return run_which(line.file);
     case CommandAction::edit:
         break;
     }

@@ -3,12 +3,14 @@
 // the terminal.
 #include "program/text_commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,8 +30,6 @@ namespace {
 
 // A text of every field and 512 bindings is some 40 KB; more is no configuration.
 constexpr size_t TEXT_LIMIT = 1 << 20;
-// Past this many messages a text is not worth reading line by line.
-constexpr size_t MESSAGE_LIMIT = 100;
 
 bool read_input(std::string& text) {
     const std::string wrong = read_standard_input(TEXT_LIMIT, text);
@@ -45,19 +45,44 @@ bool read_input(std::string& text) {
     return true;
 }
 
-void report_messages(const std::vector<TextMessage>& messages) {
-    size_t shown = 0;
-    for (const TextMessage& m : messages) {
-        if (shown == MESSAGE_LIMIT) {
-            std::fprintf(stderr, "%s: %zu more messages not shown\n", INPUT_NAME,
-                         messages.size() - shown);
-            break;
-        }
+std::string plural(size_t count, const char* one) {
+    return std::to_string(count) + " more " + one + (count == 1 ? "" : "s");
+}
+
+// Every error the text holds comes before any warning, up to MESSAGES_KEPT lines in all; what is
+// left out is counted.
+void report_messages(const TextMessages& messages) {
+    const size_t errors = std::min(messages.errors.size(), MESSAGES_KEPT);
+    const size_t warnings = std::min(messages.warnings.size(), MESSAGES_KEPT - errors);
+    for (size_t i = 0; i < errors + warnings; ++i) {
+        const TextMessage& m = i < errors ? messages.errors[i] : messages.warnings[i - errors];
         // The text quotes what it was given: nothing of it may reach the terminal as a control.
-        std::fprintf(stderr, "%s:%d: %s%s\n", INPUT_NAME, m.line,
-                     m.error ? "" : "warning: ", printable(m.text).c_str());
-        ++shown;
+        const std::string where =
+            m.line == 0 ? INPUT_NAME : std::string(INPUT_NAME) + ":" + std::to_string(m.line);
+        report_line(where + ": " + (m.error ? "" : "warning: ") + printable(m.text));
     }
+    const size_t errors_left = messages.error_count - errors;
+    const size_t warnings_left = messages.warning_count - warnings;
+    if (errors_left + warnings_left == 0)
+        return;
+    std::string left;
+    if (errors_left != 0)
+        left = plural(errors_left, "error");
+    if (errors_left != 0 && warnings_left != 0)
+        left += " and ";
+    if (warnings_left != 0)
+        left += plural(warnings_left, "warning");
+    report_line(std::string(INPUT_NAME) + ": " + left + " not shown");
+}
+
+// Whether the folder that would hold host_path is there, as a folder.
+bool folder_exists(const std::string& host_path) {
+    const size_t slash = host_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : host_path.substr(0, slash);
+    struct stat st;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int write_output(const std::string& text) {
@@ -113,7 +138,7 @@ int run_card(const char* file, bool defaults) {
     return write_output(card_html(record, source, card_date()));
 }
 
-int run_restore(const char* file) {
+int run_restore(const char* file, RestoreOptions options) {
     if (isatty(STDIN_FILENO))
         std::fputs("kobcfg: reading the configuration text from the terminal; end it with "
                    "Ctrl+D\n",
@@ -124,29 +149,66 @@ int run_restore(const char* file) {
     use_config_file(file);
     int host_error;
     load_with_host_error(current_config, host_error);
-    const bool refused = error_number != 0 && !no_such_file(error_number);
     if (error_number != 0) {
         if (const char* not_a_file = no_such_file(error_number) ? not_a_file_reason() : nullptr) {
             std::fprintf(stderr, "kobcfg: %s not saved: %s\n", used_file_name().c_str(),
                          not_a_file);
             return 1;
         }
-        if (refused)
+        // A file that is there but does not load is replaced only when that is asked for: it
+        // may be a text given by mistake, or a file worth mending.
+        if (!no_such_file(error_number) && !options.force) {
+            std::fprintf(stderr, "kobcfg: %s does not load (%s); use --force to replace it\n",
+                         used_file_name().c_str(), load_failure(host_error).c_str());
+            return 1;
+        }
+        if (!no_such_file(error_number))
             std::fprintf(stderr,
                          "kobcfg: warning: %s does not load (%s); what the text leaves out "
                          "takes the defaults\n",
                          used_file_name().c_str(), load_failure(host_error).c_str());
-        std::memcpy(&current_config, &DEFAULT_CONFIG, CONFIG_RECORD_SIZE);
+        load_defaults(current_config);
     }
-    std::vector<TextMessage> messages;
+    TextMessages messages;
     const bool ok = restore_config(text, current_config, messages);
     report_messages(messages);
     if (!ok) {
         report_line("kobcfg: nothing saved");
         return 1;
     }
-    const RunOutcome outcome = save_with_outcome();
     const std::string used = config_used_host_path();
-    report_outcome(outcome, config_last_backup(), used, absolute_name(used));
+    if (options.check) {
+        report_line("kobcfg: " + printable(absolute_name(used)) +
+                    " would be saved; --check saves nothing");
+        return 0;
+    }
+    config_require_backup(!options.force);
+    const RunOutcome outcome = save_with_outcome();
+    const std::string saved = config_used_host_path();
+    report_outcome(outcome, config_last_backup(), saved, absolute_name(saved));
     return outcome.save == SaveOutcome::saved ? 0 : 1;
+}
+
+int run_which(const char* file) {
+    if (file != nullptr)
+        use_config_file(file);
+    const std::string host = config_host_path();
+    const std::string name = absolute_name(host);
+    struct stat st;
+    const bool there = stat(host.c_str(), &st) == 0;
+    const int reason = there ? 0 : errno;
+    // A script gets the name as it is; a terminal gets nothing it could take as a control.
+    const std::string shown = isatty(STDOUT_FILENO) ? printable(name) : name;
+    if (there && S_ISREG(st.st_mode)) {
+        std::printf("%s\n", shown.c_str());
+        return 0;
+    }
+    if (!there && reason == ENOENT && folder_exists(host)) {
+        std::printf("%s (new)\n", shown.c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "kobcfg: %s: %s\n", printable(name).c_str(),
+                 there ? (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file")
+                       : std::strerror(reason));
+    return 1;
 }

@@ -26,7 +26,7 @@ for source in missing.cfg SHORT.CFG folder -; do
 done
 k --card --defaults > defaults.html 2> err || fail "--card --defaults: $(cat err)"
 [ ! -s err ] || fail "--card --defaults said: $(cat err)"
-k --restore DEFAULTS.CFG < /dev/null 2> /dev/null
+k --dump --defaults | k --restore DEFAULTS.CFG 2> err || fail "saving the defaults: $(cat err)"
 k --card - < DEFAULTS.CFG > input.html || fail "--card -"
 k --card DEFAULTS.CFG > file.html || fail "--card FILE"
 # The three differ only where they name their source.
@@ -51,8 +51,7 @@ exec 5>&-
     echo "key Ctrl+Left = 3"
     echo "key Alt+X = 4"
     echo "key keypad 7 = 6" # NumLock on
-    echo "key keypad Home = 7"
-    echo "key Shift+keypad 7 = 8"
+    echo "key keypad Home = 7" # Home's word; Shift+keypad 7 with NumLock on gives it too
     echo "key Ctrl+keypad Enter = 9"
     echo "key Space = 54"
 } > layers.in
@@ -73,6 +72,7 @@ hostile=$deep/$'odd<b>&amp;"\'\x1b[31m\xff\xfe.CFG'
     printf '%s\n' 'binary_exts = "</style><script>alert(1)</script>&amp;\"'"'"'\x01\x1B\xFF"'
     printf '%s\n' 'fold_exts = "<!--\x00-->"' 'wrap_exts = "\\x41]]>"'
     printf 'indent_exts = "%s"\n' "$(printf '\\xFF%.0s' $(seq 80))"
+    printf '%s\n' 'keys = none' # then a key may be bound twice
     printf '%s\n' 'key 0x8D00 = 5' 'key 305419896 = 6' 'key 0x0000 = 7' 'key F1 = 0' 'key F2 = 56'
     printf '%s\n' 'key F3 = -1' 'key F4 = 8' 'key F4 = 9' 'key Esc = 10'
 } > nokey.in

@@ -19,7 +19,7 @@ expect() { # what, status wanted, then the exact standard error (an empty one: "
 run --help
 expect "--help" 0 ""
 head -n 1 out | grep -qxF "Usage: kobcfg [OPTION]... [FILE]" || fail "--help: $(head -n 1 out)"
-for option in --help --dump --card --defaults --restore --version; do
+for option in --help --dump --card --restore --check --which --defaults --force --version; do
     grep -q -- "^ .*$option" out || fail "--help does not list $option"
 done
 cp out help
@@ -93,7 +93,7 @@ fi
 # SIGPIPE ends the program quietly, or, where SIGPIPE is ignored, the write fails and says so.
 # The line that tells what became of a save is no product: its loss changes nothing.
 open_gone_pipe
-"$KOBCFG" --restore gone.cfg < /dev/null 2> /dev/null || fail "no configuration to dump"
+"$KOBCFG" --dump --defaults | "$KOBCFG" --restore gone.cfg 2> /dev/null || fail "no configuration to dump"
 for args in --help --version "--dump gone.cfg"; do
     status=0
     # shellcheck disable=SC2086

@@ -118,19 +118,28 @@ save_and_quit
 wait_for "status=0"
 cmp -s "$HERE/-x" "$WORK/defaults.cfg" || fail "-x not created"
 
-# A failed save, without a reason from the host: a folder that takes no new file.
-mkdir "$HERE/locked"
+# A failed save: a folder that takes no new file, a folder or a pipe as FILE. The error screen
+# gives the DOS text, the line after the run the host's reason (as --dump gives it); nothing
+# changes.
+mkdir "$HERE/locked" "$HERE/folder.cfg"
 chmod a-w "$HERE/locked"
-run_pane file locked/my.cfg
-past_error_screen
-save_and_quit
-wait_for "  Error: Permission denied"
-wait_for "  Quit anyway [Y/N]?"
-t send-keys -t main y
-wait_for "status=0"
-[ "$(cat "$WORK/err")" = "kobcfg: $HERE/locked/my.cfg not saved: Permission denied" ] ||
-    fail "err after a refused save: $(cat "$WORK/err")"
+mkfifo "$HERE/pipe.cfg"
+for case in "locked/my.cfg|Permission denied" "folder.cfg|Is a directory" \
+    "pipe.cfg|not a regular file"; do
+    name=${case%|*}
+    run_pane file "$name"
+    past_error_screen
+    save_and_quit
+    wait_for "  Error: Permission denied"
+    wait_for "  Quit anyway [Y/N]?"
+    t send-keys -t main y
+    wait_for "status=0"
+    [ "$(cat "$WORK/err")" = "kobcfg: $HERE/$name not saved: ${case#*|}" ] ||
+        fail "err after a save to $name: $(cat "$WORK/err")"
+done
 [ -z "$(ls -A "$HERE/locked")" ] || fail "something was left in the locked folder"
+[ -d "$HERE/folder.cfg" ] && [ -z "$(ls -A "$HERE/folder.cfg")" ] && [ -p "$HERE/pipe.cfg" ] ||
+    fail "the folder or the pipe changed"
 
 # A failed save whose error number has no text: the host's reason is told.
 mkdir "$HERE/disk"

@@ -9,7 +9,7 @@ export PATH=/usr/bin:/bin
 k() { setsid "$KOBCFG" "$@"; }
 
 # A file whose key map is in save order comes back byte for byte; any other file as a save
-# writes it (an empty text keeps every field, and the save sorts the map).
+# writes it (a text that sets a field as it is keeps every field, and the save sorts the map).
 for seed in sorted_defaults_file full_map_file empty_map_file defaults_file odd_values_file; do
     cp "$SEEDS/$seed" F.CFG
     k --dump F.CFG > f.txt 2> err || fail "$seed: dump failed: $(cat err)"
@@ -17,7 +17,8 @@ for seed in sorted_defaults_file full_map_file empty_map_file defaults_file odd_
     k --restore G.CFG < f.txt 2> err || fail "$seed: restore failed: $(cat err)"
     [ "$(tail -n 1 err)" = "kobcfg: saved $WORK/G.CFG" ] || fail "$seed: restore said '$(cat err)'"
     cp F.CFG H.CFG
-    k --restore H.CFG < /dev/null 2> err || fail "$seed: saving it failed: $(cat err)"
+    echo 'tab_size = '"$(sed -n 's/^tab_size = \([-0-9]*\).*/\1/p' f.txt)" |
+        k --restore H.CFG 2> err || fail "$seed: saving it failed: $(cat err)"
     cmp -s G.CFG H.CFG || fail "$seed: the restored file differs from a save of it"
     case $seed in
     sorted_* | full_* | empty_*) cmp -s F.CFG G.CFG || fail "$seed: the restored file differs" ;;
@@ -62,20 +63,25 @@ if command -v perl >/dev/null 2>&1; then
     { sleep 0.3; echo 'tab_size = 7'; } | nonblocking_stdin --restore F.CFG 2> err ||
         fail "--restore from a non-blocking pipe: $(cat err)"
     k --dump F.CFG | grep -q '^tab_size = 7$' || fail "--restore from a non-blocking pipe: not saved"
+    # The wait is a wait, not a loop of reads: over 1.6 s of it, the run takes a small part of
+    # that in CPU time (a loop that reads again at once would take all of it).
+    TIMEFORMAT='%3U %3S'
+    { time { sleep 1.6; echo 'tab_size = 6'; } | nonblocking_stdin --restore F.CFG 2> err; } 2> cpu
+    awk '{ exit !($1 + $2 < 0.4) }' cpu || fail "waiting on a non-blocking pipe took $(cat cpu) s CPU"
 fi
 # A restore saves no file named -: that is its input.
 status=0
 echo 'tab_size = 7' | k --restore - 2> err || status=$?
 [ "$status" = 2 ] && [ ! -e ./- ] || fail "--restore -: $status $(cat err)"
 
-# --defaults: the built-in defaults as text, with no file read or made; restored, the very file
-# a first save writes.
+# --defaults: the built-in defaults as text, with no file read or made; restored over a file
+# of other values, the defaults as a save leaves them (the map sorted).
 mkdir defaults && cd defaults
 k --dump --defaults > ../defaults.txt 2> ../err || fail "--dump --defaults: $(cat ../err)"
 [ -z "$(ls -A)" ] || fail "--dump --defaults made a file: $(ls -A)"
+cp "$SEEDS/full_map_file" D.CFG
 k --restore D.CFG < ../defaults.txt 2> /dev/null
-k --restore E.CFG < /dev/null 2> /dev/null
-cmp -s D.CFG E.CFG || fail "--defaults restored: not the file a first save writes"
+cmp -s D.CFG "$SEEDS/sorted_defaults_file" || fail "--defaults restored: not the defaults"
 printf 'damaged' > KOB.CFG
 k --defaults --dump | cmp -s - ../defaults.txt || fail "--defaults read the KOB.CFG there"
 cd ..
@@ -89,7 +95,7 @@ done
 # One field changes one line of the dump; the located KOB.CFG is the default FILE. (Saved once
 # first, so that its map is in the order every save leaves.)
 cp "$SEEDS/odd_values_file" KOB.CFG
-k --restore < /dev/null 2> /dev/null
+echo 'tab_size = -32768' | k --restore 2> /dev/null
 cp KOB.CFG saved_first.cfg
 k --dump > before.txt
 echo 'tab_size = 8' | k --restore 2> err || fail "partial restore: $(cat err)"
@@ -108,34 +114,67 @@ cmp -s path.txt before.txt || fail "dump along PATH: not the file on PATH"
 [ -z "$(ls elsewhere)" ] || fail "restore along PATH wrote in the current directory"
 k --dump onpath/KOB.CFG | grep -q '^wrap_column = 60$' || fail "restore along PATH: not saved"
 
+# --which names the file a run would load and save, as the run chooses it: the current folder's,
+# else the first on PATH, else a new one here; status 1 where what it names is no file.
+mkdir -p which/here which/onpath
+w() { (cd which/here && PATH="$WORK/which/onpath:$PATH" k --which "$@"); }
+[ "$(w)" = "$WORK/which/here/KOB.CFG (new)" ] || fail "--which, no file: $(w)"
+cp saved_first.cfg which/onpath/KOB.CFG
+[ "$(w)" = "$WORK/which/onpath/KOB.CFG" ] || fail "--which, a file on PATH: $(w)"
+cp saved_first.cfg which/here/KOB.CFG
+[ "$(w)" = "$WORK/which/here/KOB.CFG" ] || fail "--which, a file here: $(w)"
+[ "$(w ../onpath/KOB.CFG)" = "$WORK/which/onpath/KOB.CFG" ] || fail "--which FILE"
+[ "$(w nowhere/x.cfg 2>&1)" = "kobcfg: $WORK/which/here/nowhere/x.cfg: No such file or directory" ] ||
+    fail "--which of a missing folder: $(w nowhere/x.cfg 2>&1)"
+rm which/here/KOB.CFG which/onpath/KOB.CFG
+mkdir which/here/KOB.CFG
+status=0
+w > out 2> err || status=$?
+[ "$status" = 1 ] && [ ! -s out ] && [ "$(cat err)" = "kobcfg: $WORK/which/here/KOB.CFG: Is a directory" ] ||
+    fail "--which of a folder: $status $(cat out err)"
+
+# A PATH entry with a blank in it is one folder: not "my" on the one side and "dir" (here) on the
+# other, though both hold a KOB.CFG.
+mkdir -p "which/pd/my dir" which/pd/my which/here/dir
+for f in "which/pd/my dir" which/pd/my which/here/dir; do cp saved_first.cfg "$f/KOB.CFG"; done
+rmdir which/here/KOB.CFG
+[ "$(cd which/here && PATH="$WORK/which/pd/my dir:$PATH" k --which)" = "$WORK/which/pd/my dir/KOB.CFG" ] ||
+    fail "--which with a blank in PATH: $(cd which/here && PATH="$WORK/which/pd/my dir:$PATH" k --which)"
+
+# Starts kobcfg with the arguments in the folder under strace, which stops it as it opens the
+# file: standard input from the input file, standard error into err. Sets tracer (strace) and
+# stopped (kobcfg). strace tells when the stop has taken hold; the process is in a tracing stop at
+# every system call as well. (The leak check of a sanitized build cannot run under a tracer.)
+stop_at_open() {
+    local folder=$1 file=$2 input=$3
+    shift 3
+    rm -f "$WORK/trace"
+    (cd "$folder" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        exec strace -o "$WORK/trace" -P "$file" -e trace=openat \
+        -e inject=openat:signal=SIGSTOP:when=1 "$KOBCFG" "$@") < "$input" > /dev/null 2> err &
+    tracer=$!
+    for _ in $(seq 200); do
+        grep -q '^--- stopped by SIGSTOP ---$' "$WORK/trace" 2> /dev/null && break
+        sleep 0.05
+    done
+    stopped=$(pgrep -P "$tracer" || true)
+    grep -q '^--- stopped by SIGSTOP ---$' "$WORK/trace" 2> /dev/null && [ -n "$stopped" ] || {
+        kill -KILL "$tracer" $stopped 2> /dev/null || true
+        fail "$*: kobcfg did not stop at the open"
+    }
+}
+
 # The messages name the file that was found and loaded, even when another KOB.CFG turns up ahead
 # of it once the search is over: strace stops kobcfg as it opens the damaged file it found on
-# PATH, and a file is put into the current folder then. (The leak check of a sanitized build
-# cannot run under a tracer.)
+# PATH, and a file is put into the current folder then.
 if command -v strace >/dev/null 2>&1; then
     mkdir -p race/here race/onpath
-    for command in --dump --restore; do
+    for command in --dump "--restore --force"; do
         rm -f race/here/* race/onpath/*
         printf 'damaged' > race/onpath/KOB.CFG
         echo 'tab_size = 3' > race/text
-        rm -f race/trace
-        (cd race/here && PATH="$WORK/race/onpath:$PATH" \
-            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec strace -o ../trace \
-            -P "$WORK/race/onpath/KOB.CFG" -e trace=openat \
-            -e inject=openat:signal=SIGSTOP:when=1 "$KOBCFG" $command) \
-            < race/text > /dev/null 2> err &
-        tracer=$!
-        # strace tells when the stop has taken hold; the process is in a tracing stop at every
-        # system call as well.
-        for _ in $(seq 200); do
-            grep -q '^--- stopped by SIGSTOP ---$' race/trace 2> /dev/null && break
-            sleep 0.05
-        done
-        stopped=$(pgrep -P "$tracer" || true)
-        grep -q '^--- stopped by SIGSTOP ---$' race/trace 2> /dev/null && [ -n "$stopped" ] || {
-            kill -KILL "$tracer" $stopped 2> /dev/null
-            fail "$command: kobcfg did not stop at the open"
-        }
+        PATH="$WORK/race/onpath:$PATH" stop_at_open race/here "$WORK/race/onpath/KOB.CFG" \
+            race/text $command
         printf 'other' > race/here/KOB.CFG
         kill -CONT "$stopped"
         status=0
@@ -143,7 +182,7 @@ if command -v strace >/dev/null 2>&1; then
         found="$WORK/race/onpath/KOB.CFG"
         case $command in
         --dump) [ "$status" = 1 ] && grep -q "^kobcfg: $found does not load: " err ;;
-        --restore)
+        --restore*)
             [ "$status" = 0 ] && grep -q "^kobcfg: warning: $found does not load " err &&
                 [ "$(tail -n 1 err)" = "kobcfg: saved $found" ]
             ;;
@@ -151,6 +190,36 @@ if command -v strace >/dev/null 2>&1; then
         grep -q "$WORK/race/here" err && fail "$command named the file that turned up: $(cat err)"
         [ "$(cat race/here/KOB.CFG)" = other ] || fail "$command changed the file that turned up"
     done
+fi
+
+# The backup is of the file whose load failed, and of no other: this restore is stopped once it
+# has opened the damaged file, another restore saves over that file (its backup takes the
+# damaged bytes), then this one goes on. It takes no backup of the other's valid file, and says
+# so; the damaged bytes stay in the backup.
+if command -v strace >/dev/null 2>&1; then
+    mkdir -p race2
+    printf 'damaged' > race2/KOB.CFG
+    echo 'tab_size = 3' > race2/text
+    stop_at_open . "$WORK/race2/KOB.CFG" race2/text --restore --force "$WORK/race2/KOB.CFG"
+    echo 'tab_size = 5' | k --restore --force race2/KOB.CFG 2> other ||
+        fail "the other restore: $(cat other)"
+    cmp -s race2/KOB.BAK <(printf 'damaged') || fail "the other restore kept no backup"
+    kill -CONT "$stopped"
+    status=0
+    wait "$tracer" || status=$?
+    [ "$status" = 0 ] && [ "$(tail -n 2 err)" = "kobcfg: warning: $WORK/race2/KOB.CFG changed after \
+it did not load; no backup taken, $WORK/race2/KOB.BAK left as it was
+kobcfg: saved $WORK/race2/KOB.CFG" ] || fail "backup after another save: $status $(cat err)"
+    cmp -s race2/KOB.BAK <(printf 'damaged') || fail "the damaged bytes are lost: $(cat race2/KOB.BAK)"
+fi
+
+# A megabyte of faults costs memory in proportion to the text, not to the faults: a hundred of
+# each kind are kept, the others counted. (A sanitized build cannot start under such a limit.)
+if (ulimit -v 40000 && "$KOBCFG" --version > /dev/null 2>&1); then
+    status=0
+    (ulimit -v 40000 && yes x | head -c 1048576 | k --restore many.cfg) 2> err || status=$?
+    [ "$status" = 1 ] && [ "$(tail -n 2 err)" = "<stdin>: 524188 more errors not shown
+kobcfg: nothing saved" ] && [ ! -e many.cfg ] || fail "a megabyte of faults: $status $(tail -n 3 err)"
 fi
 
 # Bad text: every wrong line told, exit 1, the file untouched.
@@ -201,9 +270,24 @@ for case in "missing|no.cfg|No such file or directory" \
     grep -q "^kobcfg: $WORK/$name does not load: .*$reason" err || fail "$what: '$(cat err)'"
 done
 
-# A damaged file is overwritten by a restore only with a warning, from the defaults; then a line
-# tells where its bytes are kept, or, where the backup's name takes no backup (a folder or a
-# read-only file there), that they are not: what is there then stays as it was.
+# A file that is there but does not load (a damaged one, or a dump given as FILE by mistake) is
+# refused with the reason, and --check says the same; nothing is written, no backup made.
+k --dump saved.cfg > dump.txt
+for name in trailing.cfg dump.txt; do
+    cp "$name" before
+    for command in --restore --check; do
+        status=0
+        echo 'tab_size = 3' | k $command "$name" 2> err || status=$?
+        [ "$status" = 1 ] && [ "$(cat err)" = "kobcfg: $WORK/$name does not load (Exec format \
+error (not a KOB.CFG: its length or signature is wrong)); use --force to replace it" ] ||
+            fail "$command $name: $status $(cat err)"
+        cmp -s "$name" before && [ ! -e "${name%.*}.bak" ] || fail "$command $name: changed"
+    done
+done
+
+# With --force it is overwritten, with a warning, from the defaults; then a line tells where its
+# bytes are kept, or, where the backup's name takes no backup (a folder or a read-only file
+# there), that they are not: what is there then stays as it was.
 cp trailing.cfg damaged.cfg
 for there in nothing folder read-only; do
     cp damaged.cfg trailing.cfg
@@ -213,7 +297,7 @@ for there in nothing folder read-only; do
     read-only) echo old > trailing.bak && chmod 444 trailing.bak ;;
     esac
     status=0
-    echo 'tab_size = 3' | k --restore trailing.cfg 2> err || status=$?
+    echo 'tab_size = 3' | k --restore --force trailing.cfg 2> err || status=$?
     old="the old bytes of $WORK/trailing.cfg"
     kept="kobcfg: $old are kept in $WORK/trailing.bak"
     [ $there = nothing ] || kept="kobcfg: warning: $old are not kept in $WORK/trailing.bak"
@@ -230,6 +314,43 @@ takes the defaults$" err || fail "damaged file, $there as the backup: $status $(
 done
 rm -rf trailing.bak
 
+# A text with no statement restores nothing, and says so; the file stays as it was.
+cp saved.cfg before
+for text in '' $'# only a comment\n\n   \n'; do
+    status=0
+    printf '%s' "$text" | k --restore saved.cfg 2> err || status=$?
+    [ "$status" = 1 ] && [ "$(cat err)" = "<stdin>: nothing to restore: the text has no field or key line
+kobcfg: nothing saved" ] || fail "empty text: $status $(cat err)"
+done
+cmp -s saved.cfg before || fail "empty text: the file changed"
+
+# --check: the messages and status of the restore, nothing written; a new file is not made.
+cp saved.cfg checked.cfg
+status=0
+printf 'tab_size = 9\nwrap_column = 0\n' | k --check checked.cfg 2> err || status=$?
+[ "$status" = 0 ] && [ "$(cat err)" = "<stdin>:2: warning: wrap_column 0 is below 1: the menus never store it
+kobcfg: $WORK/checked.cfg would be saved; --check saves nothing" ] || fail "--check: $status $(cat err)"
+cmp -s checked.cfg saved.cfg || fail "--check wrote the file"
+status=0
+printf 'tab_size = x\n' | k --check new.cfg 2> err || status=$?
+[ "$status" = 1 ] && [ ! -e new.cfg ] && [ "$(tail -n 1 err)" = "kobcfg: nothing saved" ] ||
+    fail "--check of a bad text: $status $(cat err)"
+echo 'tab_size = 9' | k --check new.cfg 2> /dev/null && [ ! -e new.cfg ] || fail "--check made a file"
+
+# Errors come before warnings, however many warnings stand before them, and what is left out is
+# counted: a dump of a file with many words no key gives (149 of 150 here), and one typo at its
+# end.
+{
+    echo 'keys = none'
+    for i in $(seq 150); do printf 'key 0x%04X = 1\n' $((0x0100 + i)); done
+    echo 'tab_size = eight'
+} > many.txt
+status=0
+k --restore saved.cfg < many.txt 2> err || status=$?
+[ "$status" = 1 ] && [ "$(head -n 1 err)" = '<stdin>:152: tab_size: "eight" is not a number' ] &&
+    [ "$(tail -n 2 err)" = "<stdin>: 50 more warnings not shown
+kobcfg: nothing saved" ] && [ "$(wc -l < err)" = 102 ] || fail "many warnings, one error: $(head -n 3 err)"
+
 # Nor is a restore saved over a folder or a pipe.
 for name in folder.cfg pipe.cfg; do
     status=0
@@ -239,6 +360,32 @@ for name in folder.cfg pipe.cfg; do
         fail "restore to $name: $status $(cat err)"
 done
 [ -z "$(ls folder.cfg)" ] && [ -p pipe.cfg ] || fail "restore to a folder or a pipe changed it"
+
+# A name that ends in a slash names a folder: the host's reason for it, the slash kept.
+mkdir real
+cp saved.cfg real/KOB.CFG
+for case in "real/KOB.CFG/|Not a directory" "nodir/|No such file or directory" \
+    "real/|Is a directory"; do
+    name=${case%|*}
+    status=0
+    echo 'tab_size = 3' | k --restore "$name" 2> err || status=$?
+    [ "$status" = 1 ] && [ "$(cat err)" = "kobcfg: $WORK/$name not saved: ${case#*|}" ] ||
+        fail "restore to $name: $status $(cat err)"
+done
+cmp -s real/KOB.CFG saved.cfg && [ ! -e nodir ] || fail "restore to a name with a slash wrote"
+
+# In a folder deeper than PATH_MAX the current folder has no name: the file is named as far as
+# it is known, once.
+(
+    mkdir deep && cd deep
+    for i in $(seq 20); do
+        d=$(printf 'd%0250d' "$i")
+        mkdir "$d" && cd "$d"
+    done
+    echo 'tab_size = 3' | k --restore 2> ../err0 || fail "restore in a deep folder: $(cat ../err0)"
+    [ "$(cat ../err0)" = "kobcfg: saved KOB.CFG" ] || fail "deep folder: $(cat ../err0)"
+    [ "$(k --which)" = KOB.CFG ] || fail "--which in a deep folder: $(k --which)"
+) 2> err || fail "$(cat err)"
 
 # A read-only file is not saved over; it stays as it was.
 cp saved.cfg ro.cfg

@@ -14,7 +14,7 @@ keys_wanted() {
 
 # Starts kobcfg in the emulator on a key map of F10 alone and waits for the menu.
 keys_start() {
-    printf 'key F10 = 1\n' | "$KEYS_TEXT_TOOL" --restore "$EMU_WORK/KOB.CFG" >/dev/null 2>&1 ||
+    printf 'keys = none\nkey F10 = 1\n' | "$KEYS_TEXT_TOOL" --restore "$EMU_WORK/KOB.CFG" >/dev/null 2>&1 ||
         emu_fail "no KOB.CFG to start from"
     emu_start "$1" "'$KOBCFG'"
     sleep 1.5 # the keyboard probe and the first frame

@@ -92,8 +92,8 @@ struct LineCase {
 };
 
 std::string shown(CommandAction action) {
-    constexpr const char* NAMES[] = {"edit", "help",    "version",    "dump",
-                                     "card", "restore", "usage_error"};
+    constexpr const char* NAMES[] = {"edit",    "help",  "version", "dump",       "card",
+                                     "restore", "check", "which",   "usage_error"};
     return NAMES[static_cast<int>(action)];
 }
 
@@ -133,6 +133,17 @@ TEST(CommandLine, ChoosesWhatToDoAndWhichFile) {
         {{"--defaults", "--dump"}, dump, nullptr},
         {{"--defaults"}, usage_error, "--defaults goes with --dump or --card"},
         {{"--restore", "--defaults"}, usage_error, "--defaults goes with --dump or --card"},
+        {{"--check", "my.cfg"}, check, "my.cfg"},
+        {{"--check=-"},
+         usage_error,
+         "--check reads the text on standard input; write ./- for a file named -"},
+        {{"--which"}, which, nullptr},
+        {{"--which", "-"}, which, "-"},
+        {{"--restore", "--force", "a"}, restore, "a"},
+        {{"--force", "--check"}, check, nullptr},
+        {{"--force"}, usage_error, "--force goes with --restore or --check"},
+        {{"--dump", "--force"}, usage_error, "--force goes with --restore or --check"},
+        {{"--which", "--check"}, usage_error, "--check and --which cannot be used together"},
         {{"--dump", "--defaults", "x"}, usage_error, "--defaults and FILE cannot be used together"},
         {{"--card"}, card, nullptr},
         {{"--card=my.cfg"}, card, "my.cfg"},

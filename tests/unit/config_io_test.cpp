@@ -44,6 +44,9 @@ TEST_F(ConfigIo, ValidFilesLoadWhole) {
         EXPECT_EQ(error_number, 0);
         EXPECT_EQ(record_bytes(record, c.size - 3), Bytes(image.begin(), image.end() - 3));
         EXPECT_EQ(dos_calls(DosService::read), c.reads); // the end probe reads nothing
+        ConfigRecord from_input = untouched();
+        EXPECT_EQ(config_from_image(image.data(), image.size(), from_input), 0);
+        EXPECT_EQ(record_bytes(from_input, c.size - 3), Bytes(image.begin(), image.end() - 3));
     }
     // Given no record, a new one.
     ConfigRecord* fresh = load_config(nullptr);
@@ -112,6 +115,9 @@ TEST_F(ConfigIo, DamagedFilesAreRefused) {
                               sizeof record - body),
                   0);
         EXPECT_EQ(load_config(nullptr), nullptr);
+        // The same bytes from standard input (--dump -) take the same checks.
+        ConfigRecord from_input = untouched();
+        EXPECT_EQ(config_from_image(c.bytes.data(), c.bytes.size(), from_input), c.error);
     }
 }
 

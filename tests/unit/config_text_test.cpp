@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
+#include <time.h>
 
 #include "config_text/config_text.h"
+#include "config_text/text_values.h"
 #include "fuzz/text_round_trip.h"
 #include "platform/pc_keyboard.h"
 #include "support/case_names.h"
 #include "support/config_files.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -52,11 +56,12 @@ bool same_image(const ConfigRecord& a, const ConfigRecord& b) {
 }
 
 std::vector<std::string> restore_messages(const std::string& text, ConfigRecord& record, bool& ok) {
-    std::vector<TextMessage> messages;
+    TextMessages messages;
     ok = restore_config(text, record, messages);
     std::vector<std::string> shown;
-    for (const TextMessage& m : messages)
-        shown.push_back(std::to_string(m.line) + ": " + (m.error ? "" : "warning: ") + m.text);
+    for (const auto* kind : {&messages.errors, &messages.warnings})
+        for (const TextMessage& m : *kind)
+            shown.push_back(std::to_string(m.line) + ": " + (m.error ? "" : "warning: ") + m.text);
     return shown;
 }
 
@@ -104,7 +109,9 @@ TEST_P(OddFields, AreShownAndKept) {
 
 const OddFieldCase ODD_FIELD_CASES[] = {
     {"unknown_flag_bits", [](ConfigRecord& r) { r.flags = static_cast<int16_t>(0x8106); },
-     "flags = 0x8106 # wide screen no, tall screen yes, other bits 0x8104"},
+     "flags = 0x8106 # other bits 0x8104; the switches above win"},
+    {"screen_switches_by_name", [](ConfigRecord& r) { r.flags = TALL_SCREEN; },
+     "tall_screen = yes"},
     {"negative_size", [](ConfigRecord& r) { r.force_width = -5; }, "force_width = -5 # off"},
     {"forced_size", [](ConfigRecord& r) { r.force_height = 50; }, "force_height = 50"},
     {"switch_of_one", [](ConfigRecord& r) { r.case_sensitive = 1; },
@@ -221,13 +228,11 @@ const PartialCase PARTIAL_CASES[] = {
          set_list(r.fold_exts, "C,H#not-a-comment", 17);
          set_list(r.wrap_exts, "", 0);
      }},
-    {"only_key_lines", "key F9 = 40\nkey Ctrl+PgUp (0x8400) = help\n",
-     [](ConfigRecord& r) {
-         std::memset(r.bindings, 0, sizeof r.bindings);
-         set_keys(r, {{0x4300, 40}, {-0x7C00, 40}});
-     }},
+    {"screen_switches_over_flags", "tall_screen = yes\nflags = 0x0101\nwide_screen = no\n",
+     [](ConfigRecord& r) { r.flags = 0x0102; }},
     {"keys_by_number_and_name",
-     "key 17152 = 1\nkey 0x4400 = 2\nkey shift+f1 (0x5400) = 3\nkey -31744 = 4\nkey = = 5\n"
+     "keys = none\nkey 17152 = 1\nkey 0x4400 = 2\nkey shift+f1 (0x5400) = 3\nkey -31744 = 4\nkey = "
+     "= 5\n"
      "key Alt+= = Match Brace\nkey keypad + (0x4E2B)=6\n",
      [](ConfigRecord& r) {
          std::memset(r.bindings, 0, sizeof r.bindings);
@@ -259,7 +264,7 @@ TEST(ConfigText, EveryKeyWordIsReadByNameAndByNumber) {
                 words.push_back(w);
     enum Form { name, bios_word, key_code };
     for (Form form : {name, bios_word, key_code}) {
-        std::string text;
+        std::string text = "keys = none\n";
         for (uint16_t w : words) {
             char spec[PC_KEY_NAME_SIZE] = "";
             if (form == name) {
@@ -277,9 +282,73 @@ TEST(ConfigText, EveryKeyWordIsReadByNameAndByNumber) {
         ASSERT_EQ(record.binding_count, static_cast<int>(words.size())) << form;
         for (size_t i = 0; i < words.size(); ++i)
             EXPECT_EQ(record.bindings[i].key, static_cast<int16_t>(words[i]))
-                << form << ", line " << i + 1;
+                << form << ", line " << i + 2;
     }
 }
+
+struct KeyLineCase {
+    const char* name;
+    const char* text;
+    std::vector<KeyBinding> map;            // afterwards, in its order
+    std::vector<std::string> messages = {}; // errors, then warnings
+};
+
+class KeyLines : public testing::TestWithParam<KeyLineCase> {};
+
+// Key lines change the map of the file as field lines change their fields: one key each, every
+// other binding left; after keys = none they are the map exactly as written.
+TEST_P(KeyLines, MergeLikeFieldLines) {
+    ConfigRecord record = DEFAULT_CONFIG;
+    set_keys(record, {{0x3B00, 40}, {0x3C00, 14}, {0x3B00, 41}, {0x3D00, 53}});
+    const ConfigRecord before = record;
+    bool ok = false;
+    const auto messages = restore_messages(GetParam().text, record, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(messages, GetParam().messages);
+    std::vector<std::pair<KeyCode, CommandNumber>> map;
+    for (int i = 0; i < record.binding_count; ++i)
+        map.emplace_back(KeyCode{record.bindings[i].key},
+                         CommandNumber{record.bindings[i].command});
+    std::vector<std::pair<KeyCode, CommandNumber>> expected;
+    for (const KeyBinding& b : GetParam().map)
+        expected.emplace_back(KeyCode{b.key}, CommandNumber{b.command});
+    EXPECT_EQ(map, expected);
+    // The fields and the bytes past the map are as they were.
+    EXPECT_EQ(std::memcmp(&record, &before, offsetof(ConfigRecord, binding_count)), 0);
+    for (int i = record.binding_count; i < MAX_BINDINGS; ++i)
+        EXPECT_EQ(record.bindings[i].key | record.bindings[i].command, 0) << i;
+}
+
+const KeyLineCase KEY_LINE_CASES[] = {
+    {"new_key_added",
+     "key F9 = help\n",
+     {{0x3B00, 40}, {0x3C00, 14}, {0x3B00, 41}, {0x3D00, 53}, {0x4300, 40}}},
+    {"key_rebound_in_place",
+     "key F2 = quit\n",
+     {{0x3B00, 40}, {0x3C00, 48}, {0x3B00, 41}, {0x3D00, 53}}},
+    {"key_bound_twice_keeps_one", "key F1 = 5\n", {{0x3B00, 5}, {0x3C00, 14}, {0x3D00, 53}}},
+    {"none_unbinds", "key F2 = none\nkey F1 = NONE\n", {{0x3D00, 53}}},
+    {"zero_unbinds_as_the_dialog_does", "key F3 = 0\n", {{0x3B00, 40}, {0x3C00, 14}, {0x3B00, 41}}},
+    {"unbinding_an_unbound_key",
+     "key F9 = none\n",
+     {{0x3B00, 40}, {0x3C00, 14}, {0x3B00, 41}, {0x3D00, 53}}},
+    {"keys_none_empties", "keys = none\n", {}},
+    {"after_keys_none_exactly_as_written",
+     "tab_size = 4\nkeys = none\nkey F3 = 1\nkey F3 = 2\nkey F4 = 0\nkey F1 = 7\n",
+     {{0x3D00, 1}, {0x3D00, 2}, {0x3E00, 0}, {0x3B00, 7}},
+     {"4: warning: key F3 is bound again (first on line 3): the menus show the first",
+      "5: warning: command 0 is none of 1 to 55: the key map dialog would unbind the key"}},
+    {"none_after_keys_none_unbinds",
+     "keys = none\nkey F5 = 1\nkey F6 = 2\nkey F5 = none\n",
+     {{0x4000, 2}}},
+    {"key_lines_before_keys_none_are_undone",
+     "key F9 = 1\nkeys = none\nkey F4 = 3\n",
+     {{0x3E00, 3}},
+     {"2: warning: keys = none undoes the key lines before it (the first on line 1)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ConfigText, KeyLines, testing::ValuesIn(KEY_LINE_CASES),
+                         case_name<KeyLineCase>);
 
 struct BadCase {
     const char* name;
@@ -301,7 +370,7 @@ TEST_P(BadTexts, AreToldLineByLineAndChangeNothing) {
 }
 
 std::string many_key_lines(int count) {
-    std::string text;
+    std::string text = "keys = none\n";
     for (int i = 0; i < count; ++i)
         text += "key " + std::to_string(0x10000 + i) + " = 1\n";
     return text;
@@ -353,10 +422,38 @@ const BadCase BAD_CASES[] = {
     {"bad_keys_line",
      "keys = some\n",
      {"1: keys takes only none, for an empty key map; bindings are key lines"}},
-    {"no_keys_and_key_lines",
-     "key F9 = 1\nkeys = none\n",
-     {"2: keys = none, and key lines as well"}},
-    {"too_many_bindings", many_key_lines(513), {"513: more than 512 key bindings"}},
+    {"no_keys_twice", "keys = none\nkeys = none\n", {"2: keys is set twice (first on line 1)"}},
+    {"key_set_twice",
+     "key F9 = 1\nkey F9 (0x4300) = none\n",
+     {"2: key F9 (0x4300) is set twice (first on line 1); after keys = none a key may be bound "
+      "twice"}},
+    {"too_many_bindings", many_key_lines(513), {"514: more than 512 key bindings"}},
+    {"too_many_merged", many_key_lines(457).substr(12), {"457: more than 512 key bindings"}},
+    {"modifier_twice",
+     "key Ctrl+Ctrl+F1 = 1\nkey Alt+Shift+alt+A = 1\n",
+     {"1: key \"Ctrl+Ctrl+F1\": a modifier is given twice",
+      "2: key \"Alt+Shift+alt+A\": a modifier is given twice"}},
+    // One rule for both forms of a list: no control character as it stands.
+    {"controls_in_lists",
+     "binary_exts = A\0B\nfold_exts = C\x1B[2J\nwrap_exts = \"\a\"\nindent_exts = D\x7F\n"s,
+     {"1: binary_exts: a control character in the list; write it in double quotes as \\xHH",
+      "2: fold_exts: a control character in the list; write it in double quotes as \\xHH",
+      "3: wrap_exts: a control character in the list; write it in double quotes as \\xHH",
+      "4: indent_exts: a control character in the list; write it in double quotes as \\xHH"}},
+    // A text with no statement restores nothing: it is no partial text, but no text at all.
+    {"empty", "", {"0: nothing to restore: the text has no field or key line"}},
+    {"only_comments_and_blanks",
+     "\xEF\xBB\xBF# a comment\r\n\n   \t\n# another\n",
+     {"0: nothing to restore: the text has no field or key line"}},
+    // A line longer than any configuration needs is refused as a whole, by its number; what a
+    // message quotes of a long word is cut.
+    {"line_too_long",
+     "tab_size = 8\ncolor_normal = " + std::string(5000, 'g') + "\n",
+     {"2: the line is longer than 4096 bytes; no configuration line is"}},
+    {"long_word_quoted_in_part",
+     "color_normal = " + std::string(4000, 'g') + "\n",
+     {"1: color_normal: \"" + std::string(60, 'g') +
+      "...\" is not a colour: a number or \"white on blue\""}},
     {"bad_among_good_lines",
      "tab_size = 8\n# x\nwrap_column = -\nflags = 1\nfoo = 1\n",
      {"3: wrap_column: \"-\" is not a number", "5: unknown field \"foo\""}},
@@ -368,33 +465,121 @@ INSTANTIATE_TEST_SUITE_P(ConfigText, BadTexts, testing::ValuesIn(BAD_CASES), cas
 TEST(ConfigText, ValuesTheMenusRefuseAreTakenWithAWarning) {
     ConfigRecord record = DEFAULT_CONFIG;
     bool ok = false;
-    const auto messages = restore_messages("wrap_column = 0\ncase_sensitive = 1\n"
+    const auto messages = restore_messages("keys = none\nwrap_column = 0\ncase_sensitive = 1\n"
                                            "color_normal = light red on blue blinking\n"
                                            "color_folded = 0x1F0\nkey 0x4C00 = 60\n"
                                            "key 65536 = 1\nkey F9 = 1\nkey F9 (0x4300) = 2\n"
-                                           "binary_exts = \"A B\"\n",
+                                           "binary_exts = \"A B\"\nfold_exts = C\xB3 D\n",
                                            record, ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(messages,
               (std::vector<std::string>{
-                  "1: warning: wrap_column 0 is below 1: the menus never store it",
-                  "2: warning: case_sensitive 1: the menus store yes as -1",
-                  "3: warning: color_normal 0x9C: the colour dialog never sets blink or a high "
+                  "2: warning: wrap_column 0 is below 1: the menus never store it",
+                  "3: warning: case_sensitive 1: the menus store yes as -1",
+                  "4: warning: color_normal 0x9C: the colour dialog never sets blink or a high "
                   "byte",
-                  "4: warning: color_folded 0x01F0: the colour dialog never sets blink or a high "
+                  "5: warning: color_folded 0x01F0: the colour dialog never sets blink or a high "
                   "byte",
-                  "5: warning: key 0x4C00: no key gives this word",
-                  "5: warning: command 60 is none of 1 to 55: the key map dialog would unbind "
+                  "6: warning: key 0x4C00: no key gives this word",
+                  "6: warning: command 60 is none of 1 to 55: the key map dialog would unbind "
                   "the key",
-                  "6: warning: key 65536: not a key word; the keyboard never gives it",
-                  "8: warning: key F9 (0x4300) is bound again (first on line 7): the menus show "
+                  "7: warning: key 65536: not a key word; the keyboard never gives it",
+                  "9: warning: key F9 (0x4300) is bound again (first on line 8): the menus show "
                   "the first",
-                  "9: warning: binary_exts: the list holds blanks or characters the menu does "
+                  "10: warning: binary_exts: the list holds blanks or characters the menu does "
+                  "not take",
+                  "11: warning: fold_exts: the list holds blanks or characters the menu does "
                   "not take"}));
     EXPECT_EQ(record.wrap_column, 0);
     EXPECT_EQ(record.color_normal, 0x9C);
     EXPECT_EQ(record.binding_count, 4);
     EXPECT_EQ(record.bindings[0].command, 60);
+}
+
+double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Eight copies of text, one after the other.
+std::string eight_times(const std::string& text) {
+    std::string eight;
+    for (int i = 0; i < 8; ++i)
+        eight += text;
+    return eight;
+}
+
+// The CPU time of work on eight copies of the input over that on the input itself, each
+// repeated as often as the small one needs to take 20 ms: about 8 where the cost goes with the
+// length, 64 where it goes with its square. The inputs are made before the clock runs.
+double cost_ratio(const std::function<void(const std::string&)>& work, const std::string& input) {
+    const std::string large = eight_times(input);
+    int repeats = 0;
+    const double start = cpu_seconds();
+    while (cpu_seconds() - start < 0.02 || repeats < 3) {
+        work(input);
+        ++repeats;
+    }
+    const double small = cpu_seconds() - start;
+    const double large_start = cpu_seconds();
+    for (int i = 0; i < repeats; ++i)
+        work(large);
+    return (cpu_seconds() - large_start) / small;
+}
+
+// What a hostile text can be made of costs time in proportion to its length: colour names of
+// "gray" over and over, lines past the limit, a fault on every line, modifiers without end.
+TEST(ConfigText, TimeGoesWithTheLengthOfTheText) {
+    std::string gray;
+    while (gray.size() < 32u << 10)
+        gray += "gray";
+    EXPECT_LT(cost_ratio(
+                  [](const std::string& colour) {
+                      uint16_t word = 0;
+                      EXPECT_FALSE(read_colour(colour, word).empty());
+                  },
+                  gray),
+              20);
+    // Each kind of line over and over.
+    const std::string lines = "x\n" + std::string(5000, 'z') + "\nkey " + std::string(4000, 'C') +
+                              "trl+Ctrl+Ctrl+F1 = 1\nkey " + std::string(4000, '+') +
+                              " = 1\ncolor_normal = light gray" + std::string(4000, ' ') + "\n";
+    std::string text;
+    while (text.size() < 128u << 10)
+        text += lines;
+    EXPECT_LT(cost_ratio(
+                  [](const std::string& input) {
+                      ConfigRecord record = DEFAULT_CONFIG;
+                      TextMessages messages;
+                      EXPECT_FALSE(restore_config(input, record, messages));
+                  },
+                  text),
+              20);
+}
+
+// A message quotes the start of a long text, cut between characters.
+TEST(ConfigText, AnExcerptEndsOnACharacter) {
+    EXPECT_EQ(excerpt(std::string(60, 'a')), std::string(60, 'a'));
+    EXPECT_EQ(excerpt(std::string(59, 'a') + "\u00e9bc"), std::string(59, 'a') + "...");
+    EXPECT_EQ(excerpt(std::string(58, 'a') + "\u00e9bc"), std::string(58, 'a') + "\u00e9...");
+}
+
+// However many faults a text holds, a hundred of each kind are kept and the others counted.
+TEST(ConfigText, MessagesPastTheLimitAreCountedNotKept) {
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "key 0x4C00 = 1\n"; // a warning each, and each but the first an error
+    text += "x\n";
+    ConfigRecord record = DEFAULT_CONFIG;
+    TextMessages messages;
+    EXPECT_FALSE(restore_config(text, record, messages));
+    EXPECT_EQ(messages.error_count, 300u);
+    EXPECT_EQ(messages.warning_count, 300u);
+    ASSERT_EQ(messages.errors.size(), MESSAGES_KEPT);
+    EXPECT_EQ(messages.warnings.size(), MESSAGES_KEPT);
+    EXPECT_EQ(messages.errors.front().line, 2);
+    EXPECT_EQ(messages.errors.back().line, 101);
 }
 
 using RoundTrip = FileTest;

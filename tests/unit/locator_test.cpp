@@ -58,7 +58,7 @@ TEST(Locator, ADriveLetterAtTheStartOfAnEntryKeepsItsColon) {
         {"C:/BIN:/usr/bin", "C:\\BIN;\\usr\\bin"},
         {"/usr/bin:d:/tools:e:", "\\usr\\bin;d:\\tools;e:"},
         {"C:\\BIN;D:\\TOOLS\\", "C:\\BIN;D:\\TOOLS\\"},
-        {"C: D:,E:", "C: D:,E:"},
+        {"C: D:,E:", "C: D;,E;"}, // blanks and commas are part of names, not separators
         {"C::/x", "C:;\\x"},
         {"ab:/x", "ab;\\x"},
         {"/x:1:/y", "\\x;1;\\y"},
@@ -110,9 +110,9 @@ TEST_F(FindOnPath, PathIsWalkedInOrderSkippingEmptyEntries) {
     };
     const PathCase cases[] = {
         {a + ";;" + c + "\\", c + "\\KOB.CFG", 3},
-        {";" + a + " " + c + ",", c + "\\KOB.CFG", 3},
-        {a + ",,  ;" + b, b + "\\KOB.CFG", 3},
-        {" ;, ", "", 1},
+        {";" + a + ";" + c + ";", c + "\\KOB.CFG", 3},
+        {a + ";" + b, b + "\\KOB.CFG", 3},
+        {";;", "", 1},
         {"", "", 1},
     };
     for (const PathCase& p : cases) {
@@ -132,6 +132,24 @@ TEST_F(FindOnPath, PathIsWalkedInOrderSkippingEmptyEntries) {
     ScopedEnv unset("PATH", nullptr);
     EXPECT_EQ(find(), 0);
     EXPECT_EQ(searches(), 1);
+}
+
+// On the host a folder's name may hold blanks and commas: they separate no entries. The folders
+// their parts would name hold a KOB.CFG too, which must not be the one found.
+TEST_F(FindOnPath, BlanksAndCommasArePartOfAFoldersName) {
+    for (const char* name : {"my dir", "a,b", "my", "dir", "a", "b", "x"}) {
+        folder(name);
+        write_file(fs::path(name) / "KOB.CFG", {});
+    }
+    fs::remove("x/KOB.CFG");
+    for (const char* name : {"my dir", "a,b"}) {
+        SCOPED_TRACE(name);
+        const std::string host = (dir.path() / "x").string() + ":" + (dir.path() / name).string() +
+                                 ":" + (dir.path() / "b").string();
+        ScopedEnv env("PATH", host.c_str());
+        EXPECT_EQ(find(), -1);
+        EXPECT_EQ(result, dos_form(dir.path() / name) + "\\KOB.CFG");
+    }
 }
 
 TEST_F(FindOnPath, ADriveEntryNamesThatDrivesRoot) {

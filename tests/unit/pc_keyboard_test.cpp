@@ -132,6 +132,8 @@ TEST(PcKeyboard, NamesReadInAnyCaseAndOrder) {
                    {"Ctrl+1", KeyNameStatus::no_word, 0},
                    {"F11", KeyNameStatus::no_word, 0},
                    {"Ctrl+", KeyNameStatus::no_key, 0},
+                   {"Ctrl+Ctrl+F1", KeyNameStatus::modifier_twice, 0},
+                   {"ctrl+Alt+CTRL+F1", KeyNameStatus::modifier_twice, 0},
                    {"Meta+A", KeyNameStatus::no_key, 0},
                    {"F", KeyNameStatus::word, 0x2166},
                    {"F1 ", KeyNameStatus::no_key, 0},

@@ -77,12 +77,16 @@ Bytes saved_image(ConfigRecord record) {
 
 const Bytes OLD = config_image(record_with_bindings(20));
 
-// Loads the file the program would find here, as a run does, then saves the defaults over it.
-int16_t save_defaults_after_load() {
+// Loads the file the program would find here, as a run does, then saves the defaults over it;
+// without backup_required as --restore --force does.
+int16_t save_defaults_after_load(bool backup_required = true) {
     ConfigRecord record{};
     load_config(&record);
     current_config = DEFAULT_CONFIG;
-    return save_config();
+    config_require_backup(backup_required);
+    const int16_t result = save_config();
+    config_require_backup(true);
+    return result;
 }
 
 // A file the running user may not write is refused, whoever owns the folder: the save must not
@@ -197,7 +201,8 @@ TEST_F(SafeSave, ALinkPlantedInASharedFolderIsRefused) {
 
 // In a shared sticky folder a file is taken over only from the running user or the folder's
 // owner, and never one with another name: anyone may have linked it there, to a file anywhere.
-// A backup name planted so is passed over, untouched, and the damaged file is saved over.
+// A backup name planted so fails the menus' save; without the backup required it is passed over,
+// untouched, and the damaged file is saved over.
 TEST_F(SafeSave, AFilePlantedInASharedFolderIsRefused) {
     NEEDS_OTHER_USERS();
     fs::permissions(dir.path(), fs::perms(0755));
@@ -241,7 +246,12 @@ TEST_F(SafeSave, AFilePlantedInASharedFolderIsRefused) {
         fs::permissions("case", c.folder_mode);
         const Bytes before = read_file("case/KOB.CFG");
         fs::current_path("case");
-        EXPECT_EQ(save_defaults_after_load(), c.saved ? 0 : 5);
+        if (backup) { // the menus' save refuses to lose the damaged bytes
+            EXPECT_EQ(save_defaults_after_load(), 5);
+            EXPECT_EQ(config_last_backup(), BackupOutcome::not_kept);
+            EXPECT_EQ(read_file("KOB.CFG"), before);
+        }
+        EXPECT_EQ(save_defaults_after_load(!backup), c.saved ? 0 : 5);
         fs::current_path(dir.path());
         EXPECT_EQ(read_file("case/KOB.CFG"), c.saved ? saved_image(DEFAULT_CONFIG) : before);
         if (backup) {
@@ -601,9 +611,10 @@ TEST_F(SafeSave, ADamagedFileIsKeptAsABackup) {
 
 // The backup takes its name's place and is never written through a link: a link there, whether
 // it leads to a file, to the damaged file itself or nowhere, gives way to the backup, and what it
-// led to stays. A name that may not be replaced is passed over: no backup, but the save goes on,
-// so that the user can always save.
-TEST_F(SafeSave, TheBackupNeverGoesThroughALinkAndNeverStopsTheSave) {
+// led to stays. A name that may not be replaced fails the save, which leaves everything as it
+// was; where the backup is not required (--restore --force) it is passed over and the save goes
+// on.
+TEST_F(SafeSave, TheBackupNeverGoesThroughALinkAndStopsTheSaveOnlyWhereRequired) {
     const Bytes damaged(100, 'd');
     const Bytes older = text_bytes("an older backup");
     struct BackupCase {
@@ -633,7 +644,12 @@ TEST_F(SafeSave, TheBackupNeverGoesThroughALinkAndNeverStopsTheSave) {
         write_file("KOB.CFG", damaged);
         c.set_up();
         const bool was_link = fs::is_symlink("KOB.BAK");
-        EXPECT_EQ(save_defaults_after_load(), 0);
+        if (!c.kept) {
+            EXPECT_EQ(save_defaults_after_load(), 5);
+            EXPECT_EQ(config_last_backup(), BackupOutcome::not_kept);
+            EXPECT_EQ(read_file("KOB.CFG"), damaged);
+        }
+        EXPECT_EQ(save_defaults_after_load(c.kept), 0);
         EXPECT_EQ(read_file("KOB.CFG"), saved_image(DEFAULT_CONFIG));
         if (c.kept) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("KOB.BAK")));
@@ -653,7 +669,8 @@ TEST_F(SafeSave, TheBackupNeverGoesThroughALinkAndNeverStopsTheSave) {
 
 // Other users' names are passed over too: an older backup the user may not write, a folder the
 // user may not write (the file itself rewritten in place), another user's link planted as
-// KOB.BAK in a shared folder. The save goes on; what was there stays, and so does its target.
+// KOB.BAK in a shared folder. The menus' save fails; without the backup required it goes on, and
+// what was there stays, and so does its target.
 TEST_F(SafeSave, ABackupNameOfAnotherUserIsPassedOver) {
     NEEDS_OTHER_USERS();
     fs::permissions(dir.path(), fs::perms(0755));
@@ -683,14 +700,12 @@ TEST_F(SafeSave, ABackupNameOfAnotherUserIsPassedOver) {
         own("case", c.folder_owner);
         fs::permissions("case", c.folder_mode);
         fs::current_path("case");
-        const int status = in_child(
-            [] {
-                ConfigRecord record{};
-                load_config(&record);
-                current_config = DEFAULT_CONFIG;
-                return static_cast<int>(save_config());
-            },
-            SOMEONE);
+        const int required =
+            in_child([] { return static_cast<int>(save_defaults_after_load()); }, SOMEONE);
+        EXPECT_TRUE(WIFEXITED(required) && WEXITSTATUS(required) == 5) << required;
+        EXPECT_EQ(read_file("KOB.CFG"), damaged);
+        const int status =
+            in_child([] { return static_cast<int>(save_defaults_after_load(false)); }, SOMEONE);
         fs::current_path(dir.path());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(read_file("case/KOB.CFG"), saved_image(DEFAULT_CONFIG));
