@@ -1,10 +1,21 @@
 # `make run` builds and starts kobcfg, `make test` sets itself up, builds and runs every test and
-# check, `make install` / `make uninstall` put the program and its manual page in place.
+# check, `make install` / `make uninstall` put the program, its manual page and the shell
+# completions in place, `make deb` builds the Debian package.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# Where `make install` puts the files: GNU's lower-case names, PREFIX as the older spelling.
 PREFIX ?= /usr/local
+prefix ?= $(PREFIX)
+exec_prefix ?= $(prefix)
+bindir ?= $(exec_prefix)/bin
+datarootdir ?= $(prefix)/share
+mandir ?= $(datarootdir)/man
+bashcompletiondir ?= $(datarootdir)/bash-completion/completions
+zshcompletiondir ?= $(datarootdir)/zsh/site-functions
 DESTDIR ?=
 ARGS ?=
+# More options for the ctest runs of test-plain and test-sanitize (-R REGEX, say).
+CTEST_FLAGS ?=
 # Where `make build`, `program`, `run`, `install` and `uninstall` build the program.
 BUILD_DIR ?= build
 # Compiler:build type pairs that `make test` builds with warnings as errors.
@@ -12,7 +23,8 @@ BUILD_CHECKS ?= g++:Release clang++:Release
 ALL_BUILD_CHECKS = $(foreach cxx,g++ clang++,$(foreach type,Debug Release RelWithDebInfo MinSizeRel,$(cxx):$(type)))
 
 .PHONY: all build program run test test-setup test-plain test-sanitize test-terminals check-builds \
-	check-all-builds check-install install uninstall fuzz fuzz-smoke bench format clean
+	check-all-builds check-install install install-strip uninstall deb fuzz fuzz-smoke bench format \
+	clean
 
 all: build
 
@@ -32,26 +44,52 @@ run: program
 	@echo "== kobcfg in $(BUILD_DIR)/run/ (a new KOB.CFG is saved there)"
 	cd "$(BUILD_DIR)/run" && ../kobcfg $(ARGS)
 
-install: program
-	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD_DIR)" --prefix "$(PREFIX)"
+# The folders go to CMake as they are given; under the prefix they go relative to it, as
+# CMake's own defaults are, so that a later `cmake --install --prefix DIR` still follows DIR.
+in_prefix = $(patsubst $(prefix)/%,%,$(1))
+INSTALL_DIRS = -DCMAKE_INSTALL_BINDIR="$(call in_prefix,$(bindir))" \
+	-DCMAKE_INSTALL_MANDIR="$(call in_prefix,$(mandir))" \
+	-DKOBCFG_BASH_COMPLETION_DIR="$(call in_prefix,$(bashcompletiondir))" \
+	-DKOBCFG_ZSH_COMPLETION_DIR="$(call in_prefix,$(zshcompletiondir))"
+INSTALLED = $(bindir)/kobcfg $(mandir)/man1/kobcfg.1 $(bashcompletiondir)/kobcfg \
+	$(zshcompletiondir)/_kobcfg
 
-# Removes what `make install` with the same PREFIX and DESTDIR puts in place (folders stay).
-uninstall: program
-	@stage=$$(mktemp -d) && trap 'rm -rf "$$stage"' EXIT && \
-	DESTDIR="$$stage" cmake --install "$(BUILD_DIR)" --prefix "$(PREFIX)" > /dev/null && \
-	(cd "$$stage" && find . \( -type f -o -type l \) -print) | while read -r file; do \
-	  echo "rm -f $(DESTDIR)/$${file#./}"; rm -f "$(DESTDIR)/$${file#./}"; \
+install:
+	cmake -S . -B "$(BUILD_DIR)" $(CMAKE_FLAGS) $(INSTALL_DIRS)
+	cmake --build "$(BUILD_DIR)" -j $(JOBS) --target kobcfg
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD_DIR)" --prefix "$(prefix)" $(INSTALL_STRIP)
+
+# The same, the program stripped of its symbols and debugging information.
+install-strip:
+	$(MAKE) --no-print-directory install INSTALL_STRIP=--strip
+
+# Removes what `make install` with the same folders and DESTDIR puts in place (folders stay).
+# Builds and configures nothing, so that it can run where the build is gone or not the user's.
+uninstall:
+	@for file in $(INSTALLED); do \
+	  if [ -e "$(DESTDIR)$$file" ] || [ -L "$(DESTDIR)$$file" ]; then \
+	    echo "rm -f $(DESTDIR)$$file"; rm -f "$(DESTDIR)$$file"; \
+	  fi; \
 	done
 
+# The Debian package (debian/), built from a copy of the source in DEB_DIR so that the checkout
+# stays clean: kobcfg_<version>_<arch>.deb, its -dbgsym package and the .changes land there.
+DEB_DIR ?= build-deb
+deb:
+	@rm -rf "$(DEB_DIR)/source" && mkdir -p "$(DEB_DIR)/source"
+	@if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then \
+	  git ls-files -z --cached --others --exclude-standard | \
+	    tar --null -T - --ignore-failed-read -cf - 2> /dev/null; \
+	else tar --exclude='./build*' --exclude=./.git -cf - .; fi | tar -xf - -C "$(DEB_DIR)/source"
+	cd "$(DEB_DIR)/source" && dpkg-buildpackage -us -uc -b -J$(JOBS)
+
 # Everything, with warnings as errors: the set-up, the fuzz smoke run, the suite as built for
-# users and under AddressSanitizer and UBSan, other compilers and build types, the install.
+# users and under AddressSanitizer and UBSan, other compilers and build types, the install. Each
+# step runs whatever failed before it; the run ends with one line for the whole of it,
+# "make test: N passed, N failed, N skipped" (ctest's tests, and each other step as one check).
+TEST_STEPS ?= fuzz-smoke test-plain test-sanitize check-builds check-install
 test:
-	@bash tests/need.sh
-	$(MAKE) --no-print-directory fuzz-smoke
-	$(MAKE) --no-print-directory test-plain
-	$(MAKE) --no-print-directory test-sanitize
-	$(MAKE) --no-print-directory check-builds
-	$(MAKE) --no-print-directory check-install
+	@bash tests/run_checks.sh "$(MAKE)" $(TEST_STEPS)
 
 # Installs what `make test` needs (as root), or says how.
 test-setup:
@@ -60,12 +98,12 @@ test-setup:
 test-plain:
 	cmake -S . -B build -DKOBCFG_WERROR=ON -DKOBCFG_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
-	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_FLAGS)
 
 test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOBCFG_SANITIZE=ON -DKOBCFG_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_FLAGS)
 
 # Builds everything (tests included) with each compiler:type of BUILD_CHECKS, warnings as errors.
 check-builds:
@@ -81,9 +119,12 @@ check-builds:
 check-all-builds:
 	$(MAKE) --no-print-directory check-builds BUILD_CHECKS="$(ALL_BUILD_CHECKS)"
 
-# `make install` and `make uninstall` into a temporary DESTDIR.
+# The hardening of every compiler, build type and link; `make install` and `make uninstall` into
+# a temporary DESTDIR.
 check-install:
+	JOBS=$(JOBS) bash tests/hardening_check.sh
 	bash tests/install_check.sh
+	bash tests/package_check.sh
 
 # The program in real terminal emulators under Xvfb (tests/emulators/); never part of `make test`.
 # Installs the emulators, Xvfb, xdotool and ImageMagick when missing. EMU_ONLY="xterm kitty"
@@ -128,4 +169,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench build-check
+	rm -rf build build-sanitize build-fuzz build-bench build-check build-deb

@@ -368,9 +368,13 @@ int open_old(FileReplacement& r, const struct stat& folder, bool& is_link) {
             struct stat target;
             if (fstatat(r.folder, name, &target, 0) != 0)
                 return errno == ENOENT ? REPLACE_REFUSED : errno;
-            if (!S_ISREG(target.st_mode))
+            if (!S_ISREG(target.st_mode) || no_write_bits(target.st_mode))
                 return REPLACE_REFUSED;
         } else if (S_ISREG(entry.st_mode)) {
+            // A read-only file is refused on its own finding, before the host's refusal (which
+            // root would not even make) can give a reason of its own.
+            if (no_write_bits(entry.st_mode))
+                return REPLACE_REFUSED;
             flags |= O_NOFOLLOW;
         } else {
             return S_ISDIR(entry.st_mode) ? EISDIR : REPLACE_REFUSED;

@@ -86,6 +86,13 @@ standard input and output are not a terminal it can use or --dump, --card,
 Full documentation: man kobcfg
 )";
 
+// After the "kobcfg <version>" line, as GNU programs print it.
+constexpr char VERSION_NOTICE[] = R"(Copyright (C) 2026 the kobcfg authors.
+License MIT: <https://opensource.org/license/mit>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+)";
+
 CommandLine mistake(std::string error) {
     return CommandLine{CommandAction::usage_error, nullptr, std::move(error)};
 }
@@ -94,6 +101,11 @@ CommandLine mistake(std::string error) {
 
 const char* kobcfg_version() {
     return KOBCFG_VERSION;
+}
+
+void print_version(std::FILE* out) {
+    std::fprintf(out, "kobcfg %s\n", kobcfg_version());
+    std::fputs(VERSION_NOTICE, out);
 }
 
 void print_usage(std::FILE* out) {

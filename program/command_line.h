@@ -7,7 +7,7 @@
 enum class CommandAction {
     edit,        // the full-screen program
     help,        // usage on standard output
-    version,     // "kobcfg <version>" on standard output
+    version,     // "kobcfg <version>", the copyright and the licence on standard output
     dump,        // the configuration as text on standard output
     card,        // the key reference card, an HTML page, on standard output
     restore,     // text on standard input saved as the configuration
@@ -31,6 +31,9 @@ CommandLine parse_command_line(int argc, const char* const argv[]);
 
 // The version from the build, as --version prints it after the program's name.
 const char* kobcfg_version();
+
+// The --version text: the version line, the copyright and the licence.
+void print_version(std::FILE* out);
 
 // The --help text.
 void print_usage(std::FILE* out);

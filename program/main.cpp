@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
         print_usage(stdout);
         return finish_output();
     case CommandAction::version:
-        std::printf("kobcfg %s\n", kobcfg_version());
+        print_version(stdout);
         return finish_output();
     case CommandAction::usage_error:
         std::fprintf(stderr, "kobcfg: %s\nTry 'kobcfg --help'.\n", printable(line.error).c_str());

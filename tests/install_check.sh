@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # `make install` and `make uninstall` with PREFIX and DESTDIR into a temporary folder: exactly the
-# program and its man page, both working, and nothing left after the uninstall. The program is
-# built as a user builds it, in a fresh build folder of its own: only the program, and a
-# configure without GoogleTest works too. `make run` from that build starts it in the build's
-# scratch folder, in a real terminal, and a save leaves nothing in the checkout.
+# program, its man page and the shell completions, working, and nothing left after the uninstall,
+# which builds nothing. GNU's lower-case folder names and `make install-strip` as packagers use
+# them, the same files as CMake's own install. The program is built as a user builds it, in a
+# fresh build folder of its own: only the program, and a configure without GoogleTest works too.
+# `make run` from that build starts it in the build's scratch folder, in a real terminal, and a
+# save leaves nothing in the checkout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SOURCE=$(pwd)
@@ -25,11 +27,45 @@ fail() {
 
 make --no-print-directory install PREFIX=/usr DESTDIR="$stage" BUILD_DIR="$build" > "$stage.log" 2>&1 ||
     { cat "$stage.log"; fail "make install"; }
-files=$(cd "$stage" && find . \( -type f -o -type l \) | sort)
+installed() { (cd "$1" && find . \( -type f -o -type l \) -printf '%p %m\n' | sort); }
+files=$(installed "$stage")
 echo "installed:" $files
-[ "$files" = $'./usr/bin/kobcfg\n./usr/share/man/man1/kobcfg.1' ] || fail "installed: $files"
-[ -x "$stage/usr/bin/kobcfg" ] || fail "kobcfg is not executable"
-[ "$(stat -c %a "$stage/usr/share/man/man1/kobcfg.1")" = 644 ] || fail "man page mode"
+[ "$files" = "./usr/bin/kobcfg 755
+./usr/share/bash-completion/completions/kobcfg 644
+./usr/share/man/man1/kobcfg.1 644
+./usr/share/zsh/site-functions/_kobcfg 644" ] || fail "installed: $files"
+# CMake's own install puts the same files in the same places.
+cmake_stage=$(mktemp -d)
+DESTDIR="$cmake_stage" cmake --install "$build" --prefix /usr > /dev/null
+[ "$(installed "$cmake_stage")" = "$files" ] || fail "cmake --install: $(installed "$cmake_stage")"
+rm -rf "$cmake_stage"
+# The program as built keeps its symbols; install-strip and cmake --install --strip drop them.
+symbols() { readelf -SW "$1" | grep -cE ' \.(symtab|debug_info) ' || true; }
+[ "$(symbols "$stage/usr/bin/kobcfg")" = 2 ] || fail "make install: the program has no symbols"
+
+# The lower-case names as GNU spells them (over PREFIX, the older spelling), the folders alone,
+# and the strip: the same files, moved as the names say, and the uninstall with the same names
+# removes each of them (folders stay) without building or configuring anything.
+while IFS='|' read -r names moved; do
+    strip_stage=$(mktemp -d)
+    # shellcheck disable=SC2086
+    make --no-print-directory install-strip $names DESTDIR="$strip_stage" BUILD_DIR="$build" \
+        > "$stage.log" 2>&1 || { cat "$stage.log"; fail "make install-strip $names"; }
+    got=$(installed "$strip_stage")
+    [ "$got" = "$(sed "$moved" <<< "$files" | sort)" ] || fail "make install-strip $names: $got"
+    program=$(sed -n 's/^\.\(.*kobcfg\) 755$/\1/p' <<< "$got")
+    [ "$(symbols "$strip_stage$program")" = 0 ] || fail "make install-strip $names: not stripped"
+    "$strip_stage$program" --version > /dev/null || fail "make install-strip $names: does not run"
+    # shellcheck disable=SC2086
+    make --no-print-directory uninstall $names DESTDIR="$strip_stage" BUILD_DIR="$bare/none" > /dev/null
+    [ -z "$(installed "$strip_stage")" ] || fail "left after uninstall $names: $(installed "$strip_stage")"
+    [ ! -e "$bare/none" ] || fail "make uninstall $names made a build folder"
+    rm -rf "$strip_stage"
+done <<'NAMES'
+prefix=/opt/kob|s|^\./usr/|./opt/kob/|
+PREFIX=/usr prefix=/opt/kob|s|^\./usr/|./opt/kob/|
+PREFIX=/usr bindir=/opt/bin mandir=/usr/man|s|^\./usr/bin/|./opt/bin/|;s|/share/man/|/man/|
+NAMES
 # The program alone was built: no test program, whatever the configure found.
 built=$(find "$build" -type f -perm -u+x \( -name '*_tests' -o -name 'save_driver' \) -print)
 [ -z "$built" ] || fail "make install built test programs: $built"
@@ -39,7 +75,7 @@ cmake -S . -B "$bare" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON > "$stage.log" 2>&1 
 grep -q "GoogleTest not found" "$stage.log" || fail "the configure without GoogleTest did not say so"
 
 version=$(sed -n 's/^project(kobcfg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ "$("$stage/usr/bin/kobcfg" --version)" = "kobcfg $version" ] || fail "installed kobcfg --version"
+[ "$("$stage/usr/bin/kobcfg" --version | head -n 1)" = "kobcfg $version" ] || fail "installed kobcfg --version"
 # It reads and writes configurations: a text saved as a new file, and the file read back.
 echo 'tab_size = 8' | "$stage/usr/bin/kobcfg" --restore "$config/KOB.CFG" 2> /dev/null ||
     fail "installed kobcfg --restore"
@@ -55,11 +91,25 @@ if command -v mandoc >/dev/null 2>&1; then
     [ -z "$warnings" ] || fail "mandoc: $warnings"
 fi
 text=$(groff -man -Tutf8 -P-cbou "$page" 2>&1)
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT "EXIT STATUS" NOTES EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT "EXIT STATUS" NOTES EXAMPLES \
+    COPYRIGHT "SEE ALSO"; do
     grep -qx "$section" <<< "$text" || fail "man page has no $section"
 done
+section_text() { sed -n "/^$1\$/,/^[A-Z][A-Z ]*\$/p" <<< "$text" | sed '1d;$d'; }
+# Its version is the program's (the one in project()), its licence the one in LICENSE.
+th_version=$(sed -n 's/^\.TH KOBCFG 1 [0-9-]* "kobcfg \([0-9.]*\)".*/\1/p' "$page")
+[ "$th_version" = "$version" ] || fail "the man page's .TH says version '$th_version', not $version"
+holder=$(sed -n 's/^Copyright (c) \(.*\)/\1/p' LICENSE)
+copyright=$(section_text COPYRIGHT | tr -s ' \n' '  ')
+grep -qF "Copyright © $holder." <<< "$copyright" || fail "COPYRIGHT does not name $holder: $copyright"
+grep -qF "MIT licence" <<< "$copyright" || fail "COPYRIGHT does not name the licence: $copyright"
+# The examples show the program in use; building it is the README's and docs/development.md's.
+! section_text EXAMPLES | grep -E '\$ (make|cmake) ' || fail "EXAMPLES show building"
+for name in KOB.CFG KOB.BAK; do
+    section_text FILES | grep -qx " *$name" || fail "FILES does not name $name"
+done
 # Every variable the program reads is in ENVIRONMENT.
-environment=$(sed -n '/^ENVIRONMENT$/,/^[A-Z][A-Z ]*$/p' <<< "$text" | sed '1d;$d')
+environment=$(section_text ENVIRONMENT)
 for name in $(grep -ohE '(std::|dos_)getenv\("[A-Z_]+"\)' program/*.cpp menus/*.cpp config_file/*.cpp \
     config_text/*.cpp console/*.cpp platform/*.cpp terminal/*.cpp | sed 's/.*("\(.*\)")/\1/' | sort -u); do
     grep -qw -- "$name" <<< "$environment" || fail "ENVIRONMENT does not name $name"
@@ -71,7 +121,7 @@ fi
 
 # `make run`: options pass through ARGS; in a real terminal the program starts in the build's
 # scratch folder, says so in the title, and a save creates its KOB.CFG there and nowhere else.
-run_version=$(make --no-print-directory -s run BUILD_DIR="$build" ARGS=--version 2>&1 | tail -n 1)
+run_version=$(make --no-print-directory -s run BUILD_DIR="$build" ARGS=--version 2>&1 | grep '^kobcfg ')
 [ "$run_version" = "kobcfg $version" ] || fail "make run ARGS=--version: $run_version"
 scratch=$(realpath "$build")/run
 rm -f "$scratch/KOB.CFG"

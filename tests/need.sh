@@ -18,6 +18,15 @@ find_missing() {
     need_command pgrep procps
     need_command setfacl acl
     need_command git git
+    need_command zsh zsh
+    [ -r /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
+    # The package: its build, its build dependencies, lintian and hardening-check.
+    need_command dpkg-buildpackage dpkg-dev
+    need_command dh debhelper
+    need_command lintian lintian
+    need_command hardening-check devscripts
+    dpkg-query -W -f '${Status}' build-essential 2>/dev/null | grep -q 'ok installed' ||
+        missing+=(build-essential)
     [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null ||
         missing+=(libclang-rt-dev)
@@ -30,7 +39,10 @@ find_missing() {
 }
 
 find_missing
-((${#missing[@]})) || exit 0
+if ((${#missing[@]} == 0)); then
+    echo "make test-setup: every package is present"
+    exit 0
+fi
 if [ "$(id -u)" != 0 ]; then
     echo "make test needs packages that are not installed; as root, run:" >&2
     echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
@@ -38,7 +50,7 @@ if [ "$(id -u)" != 0 ]; then
 fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-install() { apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"; }
+install() { apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"; }
 install || { apt-get update -q && install; }
 find_missing
 if ((${#missing[@]})); then

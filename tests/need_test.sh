@@ -36,9 +36,22 @@ line=$(tail -n 1 "$WORK/err")
 prefix="  apt-get update && apt-get install -y --no-install-recommends "
 [[ "$line" == "$prefix"* ]] || fail "not an apt-get line: $line"
 # Every command the PATH lacks, once, by its package.
-want="cmake make g++ clang tmux strace groff-base mandoc man-db procps acl git"
+want="cmake make g++ clang tmux strace groff-base mandoc man-db procps acl git zsh dpkg-dev debhelper
+    lintian devscripts build-essential"
 packages=${line#"$prefix"}
 for package in $want; do
     [ "$(tr ' ' '\n' <<< "$packages" | grep -cxF -- "$package")" = 1 ] || fail "$package: $line"
 done
+
+# With the machine's own PATH nothing is missing where the set-up has run: the same user is told
+# so, and nothing fails or asks for more rights.
+status=0
+(cd "$WORK" && "${as_user[@]}" env -i PATH="$PATH" bash need.sh > out 2> err) || status=$?
+if [ "$status" = 0 ]; then
+    [ "$(cat "$WORK/out")" = "make test-setup: every package is present" ] ||
+        fail "with every package: $(cat "$WORK/out")"
+    [ ! -s "$WORK/err" ] || fail "with every package, standard error: $(cat "$WORK/err")"
+else
+    echo "every package present not tried: $(cat "$WORK/err")"
+fi
 echo ok

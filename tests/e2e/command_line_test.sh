@@ -36,11 +36,20 @@ done
 # The version, which the build takes from the one place it is written.
 version=$(sed -n 's/^project(kobcfg VERSION \([0-9.]*\).*/\1/p' "$SOURCE/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
+# As GNU programs print it: the version, then who holds the copyright (as LICENSE says) and the
+# licence.
+holder=$(sed -n 's/^Copyright (c) \(.*\)/\1/p' "$SOURCE/LICENSE")
+[ -n "$holder" ] || fail "no copyright line in LICENSE"
+version_text="kobcfg $version
+Copyright (C) $holder.
+License MIT: <https://opensource.org/license/mit>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
 for args in "-V" "--version" "--vers" "-Vh"; do
     # shellcheck disable=SC2086
     run $args
     expect "$args" 0 ""
-    [ "$(cat out)" = "kobcfg $version" ] || fail "$args: '$(cat out)'"
+    [ "$(cat out)" = "$version_text" ] || fail "$args: '$(cat out)'"
 done
 
 # Mistakes: one line naming it, then the hint; nothing on standard output, no file read.

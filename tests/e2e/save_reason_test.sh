@@ -4,10 +4,11 @@
 # is given back the host's reason on standard error.
 source "$(dirname "$0")/tmux_lib.sh"
 
-[ "$(id -u)" = 0 ] || { echo "needs root for a tmpfs"; exit 77; }
+[ "$(id -u)" = 0 ] || { echo "SKIP: needs root: mounts a tmpfs"; exit 77; }
 DISK=$(realpath "$WORK")/disk
 mkdir "$DISK"
-mount -t tmpfs -o size=16k,mode=0755 kobcfg-e2e "$DISK" 2>/dev/null || { echo "no tmpfs"; exit 77; }
+mount -t tmpfs -o size=16k,mode=0755 kobcfg-e2e "$DISK" 2>/dev/null ||
+    { echo "SKIP: no tmpfs mounts here"; exit 77; }
 unmount() {
     t kill-server >/dev/null 2>&1 || true # the pane's shell stands in the disk
     local deadline=$((SECONDS + WAIT_SECONDS))

@@ -37,7 +37,7 @@ bool can_be_other_users() {
 
 #define NEEDS_OTHER_USERS()                                                                        \
     if (!can_be_other_users())                                                                     \
-    GTEST_SKIP() << "needs root and the unused uids 54321 and 54322"
+    GTEST_SKIP() << "needs root: acts as the unused uids 54321 and 54322"
 
 // Runs body in a child process (as uid, when given one) and returns its wait status.
 int in_child(const std::function<int()>& body, uid_t uid = static_cast<uid_t>(-1)) {
@@ -143,18 +143,23 @@ TEST_F(SafeSave, AFileTheUserMayNotWriteIsRefusedWhoeverOwnsTheFolder) {
 }
 
 // A folder the user may write and search but not read cannot be opened to sync its names: the
-// save there still succeeds.
+// save there still succeeds. Root reads every folder, so it saves there as another user.
 TEST_F(SafeSave, AFolderTheUserMayNotReadIsSavedIn) {
-    NEEDS_OTHER_USERS();
+    const bool root = geteuid() == 0;
+    if (root)
+        NEEDS_OTHER_USERS();
+    const uid_t user = root ? SOMEONE : static_cast<uid_t>(-1);
     fs::permissions(dir.path(), fs::perms(0755));
     fs::create_directory("unread");
     write_file("unread/KOB.CFG", OLD);
-    own("unread/KOB.CFG", SOMEONE);
-    own("unread", SOMEONE);
+    if (root) {
+        own("unread/KOB.CFG", SOMEONE);
+        own("unread", SOMEONE);
+    }
     fs::permissions("unread", fs::perms(0300));
     fs::current_path("unread");
     current_config = DEFAULT_CONFIG;
-    EXPECT_EQ(save_in_child(SOMEONE), 0);
+    EXPECT_EQ(save_in_child(user), 0);
     fs::current_path(dir.path());
     fs::permissions("unread", fs::perms(0700));
     EXPECT_EQ(read_file("unread/KOB.CFG"), saved_image(DEFAULT_CONFIG));
@@ -369,7 +374,7 @@ TEST_F(SafeSave, AFileMountedOnItsOwnIsRewrittenInPlace) {
     write_file("outside", OLD);
     write_file("KOB.CFG", Bytes{});
     if (geteuid() != 0 || mount("outside", "KOB.CFG", nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "needs root to bind-mount a file";
+        GTEST_SKIP() << "needs root: bind-mounts a file";
     current_config = DEFAULT_CONFIG;
     const int16_t result = save_config();
     const std::vector<std::string> names = folder_names(".");
@@ -460,7 +465,7 @@ TEST_F(SafeSave, AFullDiskLeavesTheOldFileAndTellsWhy) {
         SCOPED_TRACE(c.what);
         fs::create_directory("disk");
         if (!mount_tiny_disk("disk", c.options))
-            GTEST_SKIP() << "needs root and tmpfs";
+            GTEST_SKIP() << "needs root: mounts a tiny tmpfs";
         write_file("disk/KOB.CFG", c.old);
         if (c.filled)
             fill_disk("disk");
