@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0) {
         options.eight_bit = (data[size - 1] & 1) != 0;
         options.ctrl_h_is_ctrl_backspace = (data[size - 1] & 2) != 0;
+        options.putty_keys = (data[size - 1] & 4) != 0;
     }
     KeyDecoder decoder{};
     decoder.options = options;

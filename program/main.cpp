@@ -33,7 +33,10 @@ int edit(const char* file) {
     if (file != nullptr)
         use_config_file(file);
     if (!terminal_start()) {
-        std::fputs("kobcfg: needs a terminal\n", stderr);
+        const char* why = terminal_refusal();
+        std::fprintf(stderr, "kobcfg: needs a terminal: %s\n%s", why != nullptr ? why : "unusable",
+                     "Without one, --dump prints the configuration as text and --restore saves it "
+                     "from text.\n");
         return NO_TERMINAL_STATUS;
     }
     // The search that names the file serves the load; the name made absolute once serves the

@@ -37,6 +37,10 @@ struct DecoderOptions {
     // The terminal confirmed modifyOtherKeys: Ctrl+H comes as a sequence, so a lone ^H is what
     // xterm sends for Ctrl+Backspace.
     bool ctrl_h_is_ctrl_backspace;
+    // PuTTY, with the cursor keys left in normal mode: SS3 A to D are its Ctrl+arrows, SS3 P to S
+    // its keypad's top row (F1 to F4 come as CSI 11~ to 14~), CSI 23~ and 24~ Shift+F1 and
+    // Shift+F2 (its F11 and F12 send the same, and give nothing on the PC).
+    bool putty_keys;
 };
 
 struct TerminalInput {

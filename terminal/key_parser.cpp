@@ -363,14 +363,16 @@ size_t c1_size(const uint8_t* bytes, size_t length, const DecoderOptions& option
 }
 
 Parsed parse_introduced(Introduced kind, const uint8_t* bytes, size_t length, size_t start,
-                        uint32_t elapsed_ms, uint8_t extra, KeyPress alone);
+                        uint32_t elapsed_ms, uint8_t extra, KeyPress alone,
+                        const DecoderOptions& options);
 
 // A C1 control: a sequence or string introducer, or a control that gives nothing (a stray ST).
-Parsed parse_c1(const uint8_t* bytes, size_t length, size_t size, uint32_t elapsed_ms) {
+Parsed parse_c1(const uint8_t* bytes, size_t length, size_t size, uint32_t elapsed_ms,
+                const DecoderOptions& options) {
     const Introducer* in = introducer_of(static_cast<uint8_t>(bytes[size - 1] - 0x40));
     if (in == nullptr)
         return complete_nothing(size);
-    return parse_introduced(in->kind, bytes, length, size, elapsed_ms, 0, NO_KEY);
+    return parse_introduced(in->kind, bytes, length, size, elapsed_ms, 0, NO_KEY, options);
 }
 
 // A byte that is no part of an escape sequence.
@@ -379,7 +381,7 @@ Parsed parse_byte(const uint8_t* bytes, size_t length, uint32_t elapsed_ms,
     uint8_t b = bytes[0];
     if (b >= 0x80) {
         size_t size = c1_size(bytes, length, options);
-        return size > 0 ? parse_c1(bytes, length, size, elapsed_ms)
+        return size > 0 ? parse_c1(bytes, length, size, elapsed_ms, options)
                         : parse_utf8(bytes, length, elapsed_ms);
     }
     if (b >= 0x20 && b < 0x7F)
@@ -464,7 +466,8 @@ TerminalInput kitty_input(const CsiParams& params, uint8_t extra) {
     return key_input(k, extra);
 }
 
-TerminalInput csi_input(const CsiParams& params, uint8_t final, uint8_t extra) {
+TerminalInput csi_input(const CsiParams& params, uint8_t final, uint8_t extra,
+                        const DecoderOptions& options) {
     // The attributes come with as many fields as the terminal has features (xterm: twelve).
     if (params.marker == '?' && final == 'c')
         return TerminalInput{InputKind::device_attributes, 0};
@@ -490,6 +493,8 @@ TerminalInput csi_input(const CsiParams& params, uint8_t final, uint8_t extra) {
                 mods = static_cast<uint8_t>(mods & ~MOD_SHIFT);
             return key_input(codepoint_press(codepoint, mods), extra);
         }
+        if (options.putty_keys && mods == 0 && (first == 23 || first == 24))
+            return key_input(press(first == 23 ? PcKey::f1 : PcKey::f2, MOD_SHIFT), extra);
         return key_input(tilde_press(first, mods), extra);
     case '$':
         return key_input(tilde_press(first, MOD_SHIFT), extra);
@@ -522,9 +527,32 @@ bool one_number(const uint8_t* p, size_t count) {
 // An X10 mouse report: CSI M and three bytes of button and position, each of any value.
 constexpr size_t X10_REPORT_BYTES = 3;
 
+bool is_letter(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The key of an SS3 final byte without a modifier: a cursor or function key, else the keypad.
+KeyPress ss3_final_press(uint8_t final, uint8_t mods) {
+    KeyPress k = letter_press(final, mods);
+    return k.valid ? k : keypad_press(final, mods);
+}
+
+// CSI O and a letter, as qterminal sends keypad 5 (CSI O E): one key, read as SS3 and the letter.
+// CSI O with anything else is a sequence of its own (no key), and what follows is read anew.
+Parsed parse_csi_o(const uint8_t* bytes, size_t length, size_t start, uint32_t elapsed_ms,
+                   uint8_t extra) {
+    if (length == start + 1)
+        return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? complete_nothing(length) : NEEDS_MORE;
+    uint8_t final = bytes[start + 1];
+    if (!is_letter(final))
+        return complete_nothing(start + 1);
+    KeyPress k = ss3_final_press(final, 0);
+    return k.valid ? complete_key(start + 2, k, extra) : complete_nothing(start + 2);
+}
+
 // After CSI (from start): parameters, intermediates, one final byte.
 Parsed parse_csi(const uint8_t* bytes, size_t length, size_t start, uint32_t elapsed_ms,
-                 uint8_t extra, KeyPress alone) {
+                 uint8_t extra, KeyPress alone, const DecoderOptions& options) {
     if (length == start)
         return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? complete_key(start, alone) : NEEDS_MORE;
     if (bytes[start] == '[') { // the Linux console's F1 to F5: ESC [ [ A .. E
@@ -537,6 +565,8 @@ Parsed parse_csi(const uint8_t* bytes, size_t length, size_t start, uint32_t ela
                 extra);
         return final >= 0x20 && final < 0x7F ? not_a_key(start + 2) : not_a_key(start + 1);
     }
+    if (bytes[start] == 'O') // qtermwidget's keypad: CSI O and an SS3 key's final letter
+        return parse_csi_o(bytes, length, start, elapsed_ms, extra);
     if (bytes[start] == 'M') {
         if (length >= start + 1 + X10_REPORT_BYTES)
             return complete_nothing(start + 1 + X10_REPORT_BYTES);
@@ -560,16 +590,20 @@ Parsed parse_csi(const uint8_t* bytes, size_t length, size_t start, uint32_t ela
             if (params_end != i) // intermediates: nothing of ours
                 return complete_nothing(i + 1);
             CsiParams params = read_params(bytes + start, params_end - start);
-            return complete(i + 1, csi_input(params, c, extra));
+            return complete(i + 1, csi_input(params, c, extra, options));
         }
         return not_a_key(i); // a control byte breaks the sequence; it is read on its own
     }
     return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? not_a_key(length) : NEEDS_MORE;
 }
 
+// PuTTY's keypad in application mode: NumLock (no key for the PC), / * -.
+constexpr KeyPress PUTTY_KEYPAD_TOP[] = {NO_KEY, press(PcKey::kp_slash), press(PcKey::kp_star),
+                                         press(PcKey::kp_minus)};
+
 // After SS3 (from start): an optional modifier, one final byte.
 Parsed parse_ss3(const uint8_t* bytes, size_t length, size_t start, uint32_t elapsed_ms,
-                 uint8_t extra, KeyPress alone) {
+                 uint8_t extra, KeyPress alone, const DecoderOptions& options) {
     uint32_t modifier = 0;
     for (size_t i = start; i < length; ++i) {
         uint8_t c = bytes[i];
@@ -584,10 +618,12 @@ Parsed parse_ss3(const uint8_t* bytes, size_t length, size_t start, uint32_t ela
         }
         if (modifier > LARGEST_MODIFIER)
             return complete_nothing(i + 1);
+        if (options.putty_keys && modifier == 0 && c >= 'A' && c <= 'D')
+            return complete_key(i + 1, ARROWS_BY_LOWER[c - 'A'], MOD_CTRL | extra);
+        if (options.putty_keys && modifier == 0 && c >= 'P' && c <= 'S')
+            return complete_key(i + 1, PUTTY_KEYPAD_TOP[c - 'P'], extra);
         uint8_t mods = mods_of(modifier);
-        KeyPress k = letter_press(c, mods);
-        if (!k.valid)
-            k = keypad_press(c, mods);
+        KeyPress k = ss3_final_press(c, mods);
         if (!k.valid && c >= 'a' && c <= 'd')
             k = rxvt_arrow(c, static_cast<uint8_t>(mods | MOD_CTRL));
         return k.valid ? complete_key(i + 1, k, extra) : complete_nothing(i + 1);
@@ -601,12 +637,13 @@ Parsed parse_ss3(const uint8_t* bytes, size_t length, size_t start, uint32_t ela
 // and the follower), none for a C1 control. A string's contents are never kept: the decoder
 // swallows them. After ESC one more byte must come, or it was the Alt key.
 Parsed parse_introduced(Introduced kind, const uint8_t* bytes, size_t length, size_t start,
-                        uint32_t elapsed_ms, uint8_t extra, KeyPress alone) {
+                        uint32_t elapsed_ms, uint8_t extra, KeyPress alone,
+                        const DecoderOptions& options) {
     switch (kind) {
     case Introduced::csi:
-        return parse_csi(bytes, length, start, elapsed_ms, extra, alone);
+        return parse_csi(bytes, length, start, elapsed_ms, extra, alone, options);
     case Introduced::ss3:
-        return parse_ss3(bytes, length, start, elapsed_ms, extra, alone);
+        return parse_ss3(bytes, length, start, elapsed_ms, extra, alone, options);
     case Introduced::string:
         break;
     }
@@ -623,7 +660,7 @@ Parsed parse_escape(const uint8_t* bytes, size_t length, uint32_t elapsed_ms,
     uint8_t next = bytes[1];
     if (const Introducer* in = introducer_of(next))
         return parse_introduced(in->kind, bytes, length, 2, elapsed_ms, 0,
-                                ascii_press(next, MOD_ALT));
+                                ascii_press(next, MOD_ALT), options);
     if (next == ESC) {
         if (length > 2 && bytes[2] != '[' && bytes[2] != 'O' && introducer_of(bytes[2]))
             return complete_nothing(1); // the second ESC begins a string
@@ -633,9 +670,9 @@ Parsed parse_escape(const uint8_t* bytes, size_t length, uint32_t elapsed_ms,
             return elapsed_ms >= SEQUENCE_TIMEOUT_MS ? complete_nothing(3) : NEEDS_MORE;
         Parsed inner = NEEDS_MORE;
         if (length > 3 && bytes[2] == '[')
-            inner = parse_csi(bytes + 1, length - 1, 2, elapsed_ms, MOD_ALT, NO_KEY);
+            inner = parse_csi(bytes + 1, length - 1, 2, elapsed_ms, MOD_ALT, NO_KEY, options);
         else if (length > 3 && bytes[2] == 'O')
-            inner = parse_ss3(bytes + 1, length - 1, 2, elapsed_ms, MOD_ALT, NO_KEY);
+            inner = parse_ss3(bytes + 1, length - 1, 2, elapsed_ms, MOD_ALT, NO_KEY, options);
         else
             return complete_nothing(2);
         if (inner.status != ParseStatus::needs_more)

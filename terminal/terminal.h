@@ -5,6 +5,8 @@
 // Takes over the terminal. Call once, before the program runs. False, with nothing read or
 // written, when standard input and output are not a terminal that can be driven.
 bool terminal_start();
+// Why terminal_start would refuse, as a phrase ("standard output is not a terminal"), or nullptr.
+const char* terminal_refusal();
 // Gives the terminal back as it was found, with the last picture left on the normal screen.
 void terminal_finish();
 // Shows title (printable text) as the terminal's title while the program runs; the title the

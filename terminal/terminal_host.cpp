@@ -49,6 +49,7 @@ struct Host {
     int queue_count;
     bool kitty_answered;
     bool modify_other_keys_answered;
+    uint16_t modify_other_keys; // the mode it answered
     bool attributes_answered;
     TerminalIdentity identity;
     uint32_t probe_start_ms;
@@ -77,9 +78,10 @@ void take_inputs() {
     for (const TerminalInput& input : host.inputs) {
         if (input.kind == InputKind::kitty_flags)
             host.kitty_answered = true;
-        else if (input.kind == InputKind::modify_other_keys)
+        else if (input.kind == InputKind::modify_other_keys) {
             host.modify_other_keys_answered = true;
-        else if (input.kind == InputKind::device_attributes)
+            host.modify_other_keys = input.value;
+        } else if (input.kind == InputKind::device_attributes)
             host.attributes_answered = true;
         else if (input.kind == InputKind::secondary_attributes && !host.attributes_answered)
             host.identity = TerminalIdentity{true, input.value, input.detail};
@@ -191,6 +193,8 @@ void finish_probe() {
 }
 
 void take_keyboard() {
+    const TerminalAbilities abilities = terminal_abilities(host.identity, std::getenv("TERM"));
+    host.decoder.options.putty_keys = abilities.putty_keys;
     if (host.kitty_answered) {
         // Disambiguate, report alternate keys, report all keys: keypad keys become distinct.
         tty_step("\x1b[>13u", "\x1b[<u");
@@ -199,8 +203,11 @@ void take_keyboard() {
     if (host.kind.linux_console) // its keypad application codes collide with F2 to F4
         return;
     tty_step("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"); // Alt as an ESC prefix
-    tty_step("\x1b[>4;2m", "\x1b[>4m");                // modifyOtherKeys mode 2
-    tty_step("\x1b=", "\x1b>");                        // application keypad
+    static std::string keys_undo;                      // the step keeps a pointer to it
+    keys_undo = modify_other_keys_undo(
+        host.modify_other_keys_answered ? host.modify_other_keys : -1, abilities);
+    tty_step("\x1b[>4;2m", keys_undo.c_str()); // modifyOtherKeys mode 2
+    tty_step("\x1b=", "\x1b>");                // application keypad
     // Under mode 2 Ctrl+H comes as a sequence and xterm sends Ctrl+Backspace as a lone ^H.
     host.decoder.options.ctrl_h_is_ctrl_backspace = host.modify_other_keys_answered;
 }
@@ -210,10 +217,8 @@ void take_keyboard() {
 void take_screen() {
     const char* term = std::getenv("TERM");
     TerminalAbilities abilities = terminal_abilities(host.identity, term);
-    ColourDepth depth = host.kind.depth;
-    if (abilities.direct_colour && (depth == ColourDepth::ansi16 || depth == ColourDepth::ansi256))
-        depth = ColourDepth::direct;
-    depth = palette_depth(depth, std::getenv("KOBCFG_PALETTE"));
+    ColourDepth depth =
+        palette_depth(answered_depth(host.kind.depth, abilities), std::getenv("KOBCFG_PALETTE"));
     // The Linux console would print an OSC string it does not know as text.
     bool cursor_colour = !host.kind.linux_console && depth != ColourDepth::none;
     host.options = RenderOptions{
@@ -260,8 +265,12 @@ std::string last_picture() {
 
 } // namespace
 
+const char* terminal_refusal() {
+    return tty_refusal();
+}
+
 bool terminal_start() {
-    if (!tty_usable())
+    if (tty_refusal() != nullptr)
         return false;
     host.kind = terminal_kind(std::getenv("TERM"), std::getenv("COLORTERM"));
     host.options =

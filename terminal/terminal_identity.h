@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "terminal/colours.h"
 
 struct TerminalIdentity {
     bool answered;    // a secondary attributes reply came
@@ -12,7 +15,12 @@ struct TerminalIdentity {
 };
 
 struct TerminalAbilities {
-    bool direct_colour;      // takes 24-bit colour whatever TERM and COLORTERM say
+    bool direct_colour; // takes 24-bit colour whatever TERM and COLORTERM say
+    bool palette_256;   // takes the 256-colour palette whatever TERM says
+    bool putty_keys;    // sends PuTTY's keys (see DecoderOptions)
+    // Its own modifyOtherKeys mode where it answers no query of it and takes CSI > 4 m for 0
+    // rather than for its own; -1 where CSI > 4 m gives its own back.
+    int modify_other_keys_own;
     bool double_width_lines; // draws DECDWL lines double width
     // The wheel in the alternate screen: the setup that keeps it from sending arrow keys (its
     // alternate scroll off, or mouse reports the decoder drops) and its undo; "" for a terminal
@@ -22,5 +30,13 @@ struct TerminalAbilities {
     const char* cursor_colour_undo; // gives the terminal's own cursor colour back
 };
 
-// term may be null: it only tells st, which sends no answer, from the rest.
+// term may be null: it only tells st and GNU screen, where no answer came, from the rest.
 TerminalAbilities terminal_abilities(const TerminalIdentity& identity, const char* term);
+
+// The colour form to draw in: the one TERM and COLORTERM gave (by_type), raised to what the
+// terminal's answer says it takes.
+ColourDepth answered_depth(ColourDepth by_type, const TerminalAbilities& abilities);
+
+// What gives the terminal its own modifyOtherKeys mode back: the mode it answered (-1: none came),
+// else the one it is known to have, else CSI > 4 m, which resets it to its own.
+std::string modify_other_keys_undo(int answered_mode, const TerminalAbilities& abilities);

@@ -217,10 +217,21 @@ struct SignalsHeld {
 
 } // namespace
 
-bool tty_usable() {
+const char* tty_refusal() {
+    const bool input = isatty(STDIN_FILENO) == 1;
+    const bool output = isatty(STDOUT_FILENO) == 1;
+    if (!input && !output)
+        return "standard input and output are not a terminal";
+    if (!input)
+        return "standard input is not a terminal";
+    if (!output)
+        return "standard output is not a terminal";
     const char* term = std::getenv("TERM");
-    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && term != nullptr &&
-           *term != '\0' && std::strcmp(term, "dumb") != 0;
+    if (term == nullptr || *term == '\0')
+        return "TERM is not set, so the screen cannot be controlled";
+    if (std::strcmp(term, "dumb") == 0)
+        return "TERM is dumb, a terminal without screen control";
+    return nullptr;
 }
 
 void tty_enter_raw() {

@@ -5,8 +5,9 @@
 #include <csignal>
 #include <cstddef>
 
-// Whether standard input and output are a terminal that can be driven (TERM set, not dumb).
-bool tty_usable();
+// Why standard input and output are no terminal that can be driven (both terminals, TERM set
+// and not dumb), as a phrase; nullptr when they are one.
+const char* tty_refusal();
 
 // Saves the terminal's modes and switches to raw mode: no echo, no line editing, and Ctrl+C,
 // Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+Q and Ctrl+V arrive as bytes. Installs the signal handlers.

@@ -11,6 +11,7 @@ find_missing() {
     need_command g++ g++
     need_command clang++ clang
     need_command tmux tmux
+    need_command screen screen
     need_command strace strace
     need_command groff groff-base
     need_command mandoc mandoc

@@ -36,8 +36,8 @@ line=$(tail -n 1 "$WORK/err")
 prefix="  apt-get update && apt-get install -y --no-install-recommends "
 [[ "$line" == "$prefix"* ]] || fail "not an apt-get line: $line"
 # Every command the PATH lacks, once, by its package.
-want="cmake make g++ clang tmux strace groff-base mandoc man-db procps acl git zsh dpkg-dev debhelper
-    lintian devscripts build-essential"
+want="cmake make g++ clang tmux screen strace groff-base mandoc man-db procps acl git zsh dpkg-dev
+    debhelper lintian devscripts build-essential"
 packages=${line#"$prefix"}
 for package in $want; do
     [ "$(tr ' ' '\n' <<< "$packages" | grep -cxF -- "$package")" = 1 ] || fail "$package: $line"

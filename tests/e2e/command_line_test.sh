@@ -81,13 +81,15 @@ run $'--\e]2;owned\a'
 expect "control bytes" 2 "kobcfg: unrecognized option '--?]2;owned?'"$'\n'"$try"
 
 # "--" ends the options: -x is a file, and a file is edited only in a terminal.
+refused="kobcfg: needs a terminal: standard input and output are not a terminal
+Without one, --dump prints the configuration as text and --restore saves it from text."
 run -- -x
-expect "-- -x" 1 "kobcfg: needs a terminal"
+expect "-- -x" 1 "$refused"
 [ ! -e ./-x ] || fail "-- -x: the file was created without a terminal"
 run -- --help
-expect "-- --help" 1 "kobcfg: needs a terminal"
+expect "-- --help" 1 "$refused"
 run sub/dir/my.cfg
-expect "FILE without a terminal" 1 "kobcfg: needs a terminal"
+expect "FILE without a terminal" 1 "$refused"
 [ -z "$(ls -A | grep -v -e '^out$' -e '^err$' -e '^help$')" ] || fail "files made: $(ls -A)"
 
 # Standard output that cannot be written is a failure.

@@ -46,6 +46,15 @@ on_screen "Key 17152 (ascii" || fail "a dropped key reached the program"
 t send-keys -t main Escape
 wait_for "  Press any key to re-map it"
 
+# qtermwidget's keypad 5 with NumLock off, CSI O E, gives nothing either: not the letter E (the
+# colour dialog).
+t send-keys -t main -H 1b 5b 4f 45
+t send-keys -t main F9
+wait_for "Key "
+on_screen "Key 17152 (ascii" || fail "CSI O E reached the program as a key"
+t send-keys -t main Escape
+wait_for "  Press any key to re-map it"
+
 answer_save n
 wait_for "status=0"
 

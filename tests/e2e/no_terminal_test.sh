@@ -2,32 +2,42 @@
 source "$(dirname "$0")/tmux_lib.sh"
 cd "$WORK"
 
+# The cause, and what works without a terminal.
 expect_refusal() {
-    local what=$1 status=$2 err=$3 out=$4
+    local what=$1 status=$2 err=$3 out=$4 why=$5
     [ "$status" = 1 ] || fail "$what: exit status $status"
-    [ "$(cat "$err")" = "kobcfg: needs a terminal" ] || fail "$what: stderr '$(cat "$err")'"
+    [ "$(cat "$err")" = "kobcfg: needs a terminal: $why
+Without one, --dump prints the configuration as text and --restore saves it from text." ] ||
+        fail "$what: stderr '$(cat "$err")'"
     [ ! -s "$out" ] || fail "$what: wrote to standard output"
 }
 
 status=0
 "$KOBCFG" < /dev/null > out 2> err || status=$?
-expect_refusal "input not a tty" "$status" err out
+expect_refusal "neither a tty" "$status" err out "standard input and output are not a terminal"
 
-# Inside a real terminal: output to a file, TERM unset, TERM dumb.
+# Inside a real terminal: output to a file, TERM unset, dumb or empty (standard output the
+# terminal: nothing may reach it), input from elsewhere.
 cat > refuse.sh <<REFUSE
 printf 'KOB' > KOB.CFG
 "$KOBCFG" > out1 2> err1; echo \$? > status1
-env -u TERM "$KOBCFG" > out2 2> err2; echo \$? > status2
-TERM=dumb "$KOBCFG" > out3 2> err3; echo \$? > status3
+env -u TERM "$KOBCFG" 2> err2; echo \$? > status2; : > out2
+TERM=dumb "$KOBCFG" 2> err3; echo \$? > status3; : > out3
+TERM= "$KOBCFG" 2> err4; echo \$? > status4; : > out4
+"$KOBCFG" < /dev/null 2> err5; echo \$? > status5; : > out5
 stty -g > before
 echo done
 exec sleep 600
 REFUSE
 start_pane 80 25 "sh refuse.sh"
 wait_for "done"
-expect_refusal "output not a tty" "$(cat status1)" err1 out1
-expect_refusal "TERM unset" "$(cat status2)" err2 out2
-expect_refusal "TERM dumb" "$(cat status3)" err3 out3
+expect_refusal "output not a tty" "$(cat status1)" err1 out1 "standard output is not a terminal"
+expect_refusal "TERM unset" "$(cat status2)" err2 out2 \
+    "TERM is not set, so the screen cannot be controlled"
+expect_refusal "TERM dumb" "$(cat status3)" err3 out3 "TERM is dumb, a terminal without screen control"
+expect_refusal "TERM empty" "$(cat status4)" err4 out4 \
+    "TERM is not set, so the screen cannot be controlled"
+expect_refusal "input not a tty" "$(cat status5)" err5 out5 "standard input is not a terminal"
 [ "$(screen | tr -d ' \n')" = "done" ] || fail "something reached the terminal"
 
 # Nothing read, not even KOB.CFG.

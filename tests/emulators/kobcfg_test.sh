@@ -1,16 +1,18 @@
 # The real program in each real emulator: the PC's colours on the menu and in the colour
 # dialog, the cursor in the colour of its text while a field is edited, the 40-column mode, the
 # notice of a terminal too small, the wheel doing nothing, keys reaching the key map as the PC's
-# words (read back from the saved KOB.CFG), and the terminal's own cursor back after the run.
-# Screenshots go to $EMU_KEEP when it is set.
+# words (read back from the saved KOB.CFG), the terminal's own cursor back after the run, and the
+# same keys sending the same bytes before and after it. Screenshots go to $EMU_KEEP when it is set.
 source "$(dirname "$0")/lib.sh"
 
 KOBCFG=$(realpath "$1")
 
-# What each emulator is expected to do: the colour depth kobcfg takes there (direct or 256),
+# What each emulator is expected to do: the colour depth kobcfg takes there (direct, 256, or 16
+# where GNU screen cuts colours to its outer terminal's eight),
 # whether it draws double-width lines, how it colours the cursor (cursor: as OSC 12 sets it; text:
 # konsole, which takes no OSC 12 but draws the cursor in its cell's text colour by itself; own:
-# mlterm, which takes no OSC 12 and draws an underline cursor in its default foreground, black),
+# mlterm, which takes no OSC 12 and draws an underline cursor in its default foreground, black;
+# block:COLOUR: pterm and zutty, which take neither OSC 12 nor a cursor shape),
 # and the words of keys
 # that legacy bytes cannot tell apart: keypad + with NumLock off (main-row + where the terminal
 # ignores the application keypad; keypad - and * go with it), Ctrl+M, Ctrl+Enter, keypad Enter and Ctrl+Backspace (Enter,
@@ -26,6 +28,20 @@ expect() {
     xfce4-terminal) echo "direct - cursor 0x4E2B 0x1C0D 0x1C0D 0x1C0D 0x2308" ;;
     konsole) echo "direct dwl text 0x0D2B 0x1C0D 0x1C0D 0x1C0D 0x2308" ;;
     mlterm) echo "direct dwl own 0x4E2B 0x320D 0x1C0A 0x1C0D 0x0E7F" ;;
+    screen) echo "16 - own 0x4E2B 0x1C0D 0x1C0D 0x1C0D 0x2308" ;;
+    tmux-screen) echo "256 - cursor 0x4E2B 0x1C0D 0x1C0D 0x1C0D 0x2308" ;;
+    pterm) echo "direct - block:00FF00 0x4E2B 0x1C0D 0x1C0D 0x1C0D 0x0E08" ;;
+    qterminal) echo "direct - text 0x0D2B 0x1C0D 0x1C0D 0x1C0D 0x0E08" ;;
+    zutty) echo "256 - block:FFFFFF 0x4E2B 0x320D 0x1C0A 0x1C0D 0x0E7F" ;;
+    esac
+}
+
+# Keys only some terminals tell apart, or tell otherwise, as "keysym:command:word": PuTTY's keypad
+# / and Shift+F1; inside GNU screen or tmux under xterm's default 8-bit meta Alt+a arrives as á.
+extra_keys() {
+    case $1 in
+    pterm) echo "KP_Divide:11:0x352F shift+F1:12:0x5400" ;;
+    screen | tmux-screen) echo "alt+a:2:0x00A0" ;;
     esac
 }
 
@@ -35,6 +51,7 @@ expect() {
 # whatever the background, mlterm always its black.
 cursor_colour() {
     case $cursor:$1 in
+    block:*) echo "${cursor#block:}" ;;
     *:black | own:*) echo 000000 ;;
     *:yellow) echo FFFF55 ;;
     text:cyan) echo 00AAAA ;;
@@ -42,22 +59,19 @@ cursor_colour() {
     esac
 }
 
-# The PC's colours as the terminal shows them at the chosen depth.
+# The PC's colours as the terminal shows them at each depth; at 16 (GNU screen over an outer
+# terminal of 8 colours by its type) in xterm's own palette.
+declare -A PC_COLOURS=(
+    [direct]="black=000000 grey=AAAAAA brown=AA5500 blue=0000AA green=00AA00 red=AA0000 yellow=FFFF55"
+    [256]="black=000000 grey=A8A8A8 brown=AF5F00 blue=0000AF green=00AF00 red=AF0000 yellow=FFFF5F"
+    [16]="black=000000 grey=E5E5E5 brown=CDCD00 blue=0000EE green=00CD00 red=CD0000 yellow=FFFF00"
+)
 colour() {
-    local name=$1
-    if [ "$depth" = 256 ]; then
-        case $name in
-        black) echo 000000 ;; grey) echo A8A8A8 ;; brown) echo AF5F00 ;; blue) echo 0000AF ;;
-        green) echo 00AF00 ;;
-        red) echo AF0000 ;; yellow) echo FFFF5F ;;
-        esac
-    else
-        case $name in
-        black) echo 000000 ;; grey) echo AAAAAA ;; brown) echo AA5500 ;; blue) echo 0000AA ;;
-        green) echo 00AA00 ;;
-        red) echo AA0000 ;; yellow) echo FFFF55 ;;
-        esac
-    fi
+    local entry
+    for entry in ${PC_COLOURS[$depth]}; do
+        [ "${entry%=*}" = "$1" ] && echo "${entry#*=}"
+    done
+    return 0
 }
 
 keep() { # keep a screenshot as PNG for a person to look at
@@ -91,6 +105,13 @@ has_colour() { emu_cell "$4" "$1" "$2" | grep -q "$3:"; }
 cursor_in() {
     local row=$1 first=$2 last=$3 want=$4 shot=$5 c w
     read -r _ _ w _ <<<"$EMU_GRID"
+    if [ "${cursor%%:*}" = block ]; then # its own block: the whole cell in its colour
+        for ((c = first; c <= last; c++)); do
+            [ "$(pixels_of "$want" "$shot" "$row" "$c" bottom)" -ge "${w%.*}" ] &&
+                [ "$(pixels_of "$want" "$shot" "$row" "$c" top)" -ge "${w%.*}" ] && return 0
+        done
+        return 1
+    fi
     for ((c = first; c <= last; c++)); do
         if [ "$(pixels_of "$want" "$shot" "$row" "$c" bottom)" -ge "${w%.*}" ]; then
             [ "$(pixels_of "$want" "$shot" "$row" "$c" top)" -lt "${w%.*}" ] ||
@@ -126,6 +147,7 @@ own_cursor_back() {
 }
 menu_shown() { background_is 1 2 "$(colour grey)" "$1" && has_colour 1 3 "$(colour black)" "$1"; }
 same_picture() { cmp -s "$1" "$2"; }
+different_from() { ! cmp -s "$1" "$2"; }
 # A row from column 0 to 30 in the notice's red.
 notice_row() {
     local r
@@ -141,7 +163,8 @@ run_in() {
     local ctrl_m ctrl_enter kp_enter ctrl_backspace
     read -r depth dwl cursor kp_add ctrl_m ctrl_enter kp_enter ctrl_backspace <<<"$(expect "$name")"
     rm -rf "${EMU_WORK:?}"/*
-    emu_start "$name" "'$KOBCFG'"
+    emu_start "$name" "sh '$EMU_TMP/around.sh' '$KOBCFG'"
+    log_keys keys_before
     # The load error screen, then the menu in black on the PC's light grey.
     sleep 0.5
     emu_key Return
@@ -157,6 +180,15 @@ run_in() {
     same_picture "$EMU_WORK/before.ppm" "$EMU_WORK/after.ppm" || {
         keep wheel "$EMU_WORK/after.ppm"
         emu_fail "the wheel changed the screen"
+    }
+
+    # Esc alone leaves the colour dialog (GNU screen holds it back while mouse reports are on).
+    emu_key e
+    emu_wait_for different_from "$EMU_WORK/before.ppm" || emu_fail "no colour dialog"
+    emu_key Escape
+    emu_wait_for same_picture "$EMU_WORK/before.ppm" || {
+        keep dialog-esc "$EMU_LAST_SHOT"
+        emu_fail "Esc did not leave the colour dialog"
     }
 
     # A field being edited: the cursor in the text's black.
@@ -235,6 +267,16 @@ run_in() {
 
     # Keys to the key map, each bound to a command of its own; where two keys give one word the
     # later binding holds.
+    # Keypad 5 with NumLock off gives nothing (qterminal sends CSI O E, not E for the colour dialog).
+    emu_shot "$EMU_WORK/before.ppm"
+    emu_key KP_Begin
+    sleep 0.5
+    emu_shot "$EMU_WORK/after.ppm"
+    same_picture "$EMU_WORK/before.ppm" "$EMU_WORK/after.ppm" || {
+        keep keypad-5 "$EMU_WORK/after.ppm"
+        emu_fail "keypad 5 changed the screen"
+    }
+
     local key number keys="F9:40 ctrl+Left:5 alt+a:2 KP_Add:18 ctrl+m:6 ctrl+Return:7 KP_Enter:8"
     keys="$keys ctrl+BackSpace:9 KP_Subtract:19 KP_Multiply:20 ctrl+i:10"
     local kp_subtract=0x4A2D kp_multiply=0x372A ctrl_i=0x1709
@@ -244,6 +286,11 @@ run_in() {
         [KP_Subtract]=$kp_subtract [KP_Multiply]=$kp_multiply [ctrl+i]=$ctrl_i
         [ctrl+m]=$ctrl_m [ctrl+Return]=$ctrl_enter [KP_Enter]=$kp_enter
         [ctrl+BackSpace]=$ctrl_backspace)
+    local extra
+    for extra in $(extra_keys "$name"); do
+        [[ " $keys " == *" ${extra%:*} "* ]] || keys="$keys ${extra%:*}"
+        words[${extra%%:*}]=${extra##*:}
+    done
     local -A bound=()
     for key in $keys; do
         number=${key#*:}
@@ -258,34 +305,74 @@ run_in() {
     emu_key Escape
     sleep 0.3
     emu_key y
-    emu_wait_file "$EMU_WORK/status"
-    [ "$(cat "$EMU_WORK/status")" = 0 ] || emu_fail "exit status $(cat "$EMU_WORK/status")"
+    emu_wait_file "$EMU_WORK/kobcfg_status"
+    [ "$(cat "$EMU_WORK/kobcfg_status")" = 0 ] ||
+        emu_fail "exit status $(cat "$EMU_WORK/kobcfg_status")"
+    # GNU screen keeps its alternate screen off by default: the last frame stays, brown to the
+    # end, and the cursor cannot be told from it.
     local row
     emu_shot "$shot"
-    row=$(end_row "$shot")
-    [ -n "$row" ] || emu_fail "no last picture after the run"
-    emu_wait_for own_cursor_back "$row" || {
-        keep end "$EMU_LAST_SHOT"
-        emu_fail "not the terminal's own cursor after the run: $(emu_cell "$EMU_LAST_SHOT" "$row" 0)"
-    }
+    if [ "$name" != screen ]; then
+        row=$(end_row "$shot")
+        [ -n "$row" ] || emu_fail "no last picture after the run"
+        emu_wait_for own_cursor_back "$row" || {
+            keep end "$EMU_LAST_SHOT"
+            emu_fail "not the terminal's own cursor after the run: $(emu_cell "$EMU_LAST_SHOT" "$row" 0)"
+        }
+    fi
     keep end "$EMU_LAST_SHOT"
+    # The terminal as it was: the same keys send the same bytes to a program that asks for nothing.
+    log_keys keys_after
+    emu_wait_file "$EMU_WORK/status"
+    cmp -s "$EMU_WORK/keys_before" "$EMU_WORK/keys_after" ||
+        emu_fail "keys send other bytes after the run: $(paste -d' ' "$EMU_WORK/keys_before" \
+            "$EMU_WORK/keys_after" | tr '\n' ';')"
     local dump word
     dump=$("$KOBCFG" --dump "$EMU_WORK/KOB.CFG") || emu_fail "no KOB.CFG saved"
     for word in "${!bound[@]}"; do
-        grep -qE "\($word\) *= ${bound[$word]} " <<<"$dump" ||
+        grep -qE "(\($word\)|^key $word) *= ${bound[$word]} " <<<"$dump" || # a key without a name
             emu_fail "no binding $word = ${bound[$word]}: $(grep '^key' <<<"$dump" | tail -5)"
     done
     grep -q "^color_normal = 0x6E " <<<"$dump" ||
         emu_fail "colour not saved: $(grep color_normal <<<"$dump")"
     echo "ok $name: $depth colour, 40 columns $([ "$dwl" = dwl ] && echo double || echo single)," \
         "cursor colour $(case $cursor in cursor) echo followed ;; text) echo "the text's (its own rule)" ;;
-            *) echo "its own black" ;; esac)," \
+            block:*) echo "its own block's" ;; *) echo "its own black" ;; esac)," \
         "keypad + $kp_add, Ctrl+M $ctrl_m, Ctrl+Enter $ctrl_enter, keypad Enter $kp_enter," \
         "Ctrl+Backspace $ctrl_backspace"
     emu_stop
 }
 
+# The keys whose bytes a run could change (keypad mode, modifyOtherKeys, metaSendsEscape, the
+# kitty flags), typed into a logger before and after it; ~ ends the log. Not F1: xfce4-terminal
+# takes it for its help.
+AFTER_KEYS="KP_Add KP_Enter ctrl+m ctrl+i ctrl+Return alt+a shift+a Up F5 KP_Begin ctrl+BackSpace"
+log_keys() {
+    emu_wait_file "$EMU_WORK/$1.ready"
+    emu_key $AFTER_KEYS asciitilde
+    emu_wait_file "$EMU_WORK/$1.done"
+    [ -s "$EMU_WORK/$1" ] || emu_fail "no key reached the logger"
+}
+
 emu_setup
+# kobcfg between two key loggers, each writing the bytes it reads in hex, one a line.
+cat >"$EMU_TMP/around.sh" <<'AROUND'
+log() {
+    saved=$(stty -g)
+    stty raw -echo
+    : >"$1"
+    echo ready >"$1.ready"
+    while byte=$(dd bs=1 count=1 2>/dev/null | od -An -tx1 | tr -d ' '); [ "$byte" != 7e ]; do
+        echo "$byte" >>"$1"
+    done
+    stty "$saved"
+    echo done >"$1.done"
+}
+log keys_before
+"$1"
+echo $? >kobcfg_status
+log keys_after
+AROUND
 ran=""
 for name in $(emu_names); do
     run_in "$name"

@@ -8,7 +8,9 @@
 #   emu_names                 the emulators to run: $EMU_ONLY (names separated by blanks) or
 #                             all of them, those not installed left out (said on stderr)
 #   emu_start NAME COMMAND    starts emulator NAME (xterm kitty urxvt st alacritty xfce4-terminal
-#                             konsole mlterm) at 80x25 cells in DejaVu Sans Mono, running the
+#                             konsole mlterm pterm qterminal zutty; screen and tmux-screen: xterm
+#                             running GNU screen, or tmux with default-terminal screen) at 80x25
+#                             cells in DejaVu Sans Mono, running the
 #                             shell command COMMAND in $EMU_WORK under LANG=C.UTF-8 and the
 #                             emulator's own TERM; waits for its window, measures its cell grid,
 #                             puts the pointer in it. Sets EMU_NAME, EMU_PID, EMU_WINDOW and
@@ -37,7 +39,8 @@
 set -euo pipefail
 
 EMU_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-EMU_NAMES="xterm kitty urxvt st alacritty xfce4-terminal konsole mlterm"
+EMU_NAMES="xterm kitty urxvt st alacritty xfce4-terminal konsole mlterm screen tmux-screen pterm
+    qterminal zutty"
 EMU_KEY_DELAY=${EMU_KEY_DELAY:-0.3}
 
 for emu_tool in Xvfb xdotool import xwininfo python3; do
@@ -94,6 +97,8 @@ emu_setup() {
 emu_binary() {
     case $1 in
     st) command -v st || command -v stterm ;;
+    screen) command -v screen >/dev/null && command -v xterm ;;
+    tmux-screen) command -v tmux >/dev/null && command -v xterm ;;
     *) command -v "$1" ;;
     esac
 }
@@ -129,7 +134,7 @@ cd "$EMU_WORK" || exit 1
 echo \$\$ >> "$EMU_TMP/runners"
 if [ -e started ]; then exec sleep 600; fi
 : > started
-if [ "\$EMU_SETTLE" = 1 ]; then sleep 0.3; fi
+if [ -n "\$EMU_SETTLE" ]; then sleep "\$EMU_SETTLE"; fi
 printf '\033[?25l\033[H\033[2J\033[48;5;201m \033[25;80H \033[m'
 while [ ! -e go ]; do sleep 0.05; done
 printf '\033[m\033[H\033[2J\033[?25h'
@@ -173,7 +178,7 @@ font:
 YML
         emu_env "$binary" --config-file "$EMU_TMP/alacritty.yml" -e $run ;;
     xfce4-terminal)
-        emu_env EMU_SETTLE=1 "$binary" --disable-server --geometry 80x25+0+0 --hide-menubar \
+        emu_env EMU_SETTLE=0.3 "$binary" --disable-server --geometry 80x25+0+0 --hide-menubar \
             --hide-toolbar --hide-scrollbar --hide-borders --font "$font 11" -x $run ;;
     konsole)
         emu_env "$binary" --separate --builtin-profile --hide-menubar --hide-tabbar \
@@ -182,6 +187,39 @@ YML
     mlterm)
         emu_env "$binary" --geometry 80x25+0+0 --type xft --aa --deffont "$font" --fontsize 15 \
             --sb=false -e $run ;;
+    screen) # GNU screen in xterm: its own settings but the splash and detaching on a hang-up, its
+        # sockets in a folder of ours
+        mkdir -m 700 -p "$EMU_TMP/screen"
+        printf 'startup_message off\nautodetach off\n' >"$EMU_TMP/screenrc"
+        emu_env SCREENDIR="$EMU_TMP/screen" "$binary" -geometry 80x25+0+0 -fa "$font" -fs 11 \
+            -e screen -c "$EMU_TMP/screenrc" $run ;;
+    tmux-screen) # tmux in xterm with upstream's default terminal type, no status line
+        printf 'set -g default-terminal screen\nset -g status off\n' >"$EMU_TMP/tmux.conf"
+        emu_env TMUX_TMPDIR="$EMU_TMP" "$binary" -geometry 80x25+0+0 -fa "$font" -fs 11 \
+            -e tmux -L emu -f "$EMU_TMP/tmux.conf" new-session $run ;;
+    pterm)
+        emu_env "$binary" -geometry 80x25+0+0 -fn "client:$font 11" -sb- -e $run ;;
+    qterminal) # no option sets its size or font: a settings file of ours does
+        mkdir -p "$EMU_TMP/config/qterminal.org"
+        cat >"$EMU_TMP/config/qterminal.org/qterminal.ini" <<INI
+[General]
+font="$font,11,-1,5,50,0,0,0,0,0"
+HideTabBarWithOneTab=true
+MenuVisible=false
+ScrollbarPosition=0
+TerminalMargin=0
+AskOnExit=false
+SavePosSize=false
+SaveSizeOnExit=true
+SavePosOnExit=true
+[MainWindow]
+size=@Size(${QT_W:-724} ${QT_H:-454})
+pos=@Point(0 0)
+INI
+        emu_env EMU_SETTLE=1.5 "$binary" -e "$run" ;;
+    zutty)
+        emu_env "$binary" -geometry 80x25 -font DejaVuSansMono -fontsize 15 -border 0 -quiet \
+            -e $run ;;
     *) emu_fail "unknown emulator $name" ;;
     esac >"$log" 2>&1 &
     EMU_PID=$!

@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 
 packages=(xvfb:Xvfb xdotool:xdotool imagemagick:import x11-utils:xwininfo xterm:xterm
     kitty:kitty rxvt-unicode:urxvt stterm:stterm alacritty:alacritty
-    xfce4-terminal:xfce4-terminal konsole:konsole mlterm:mlterm)
+    xfce4-terminal:xfce4-terminal konsole:konsole mlterm:mlterm screen:screen pterm:pterm
+    qterminal:qterminal zutty:zutty)
 missing=()
 for entry in "${packages[@]}"; do
     command -v "${entry#*:}" >/dev/null 2>&1 || missing+=("${entry%%:*}")

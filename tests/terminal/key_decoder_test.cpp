@@ -100,6 +100,10 @@ const Case CASES[] = {
     {"Shift+F1", "\x1b[1;2P", {0x5400}}, {"Ctrl+F1", "\x1b[1;5P", {0x5E00}}, {"Alt+F1", "\x1b[1;3P", {0x6800}},
     {"Shift+F3", "\x1b[1;2R", {0x5600}}, {"Shift+F5", "\x1b[15;2~", {0x5800}}, {"Shift+Tab", "\x1b[Z", {0x0F00}},
     {"keypad 5", "\x1b[E", {}},
+    // qtermwidget's keypad 5 with NumLock off: CSI O and the letter are one key, which gives nothing.
+    {"qterminal keypad 5", "\x1b[OE", {}}, {"qterminal keypad 5, then e", "\x1b[OE" "e", {0x1265}},
+    {"CSI O and a keypad final", "\x1b[Oq", {0x4F00}}, {"Alt and CSI O E", "\x1b\x1b[OE", {}},
+    {"CSI O, then a digit", "\x1b[O" "5", {0x0635}}, {"CSI O cut off", "\x1b[O", {}},
     // The keypad in application mode.
     {"KP +", "\x1bOk", {0x4E2B}}, {"KP -", "\x1bOm", {0x4A2D}}, {"KP *", "\x1bOj", {0x372A}},
     {"KP /", "\x1bOo", {0x352F}}, {"KP Enter", "\x1bOM", {0x1C0D}},
@@ -500,6 +504,45 @@ TEST(KeyDecoder, ACutOffSequenceOrStringEndsAfterTheSettleTime) {
     EXPECT_EQ(keys_of("\x1bPabc\x1b"
                       "a"),
               Words{0x1E00});
+}
+
+// PuTTY's default bytes, the cursor keys in normal mode and the keypad in application mode.
+TEST(KeyDecoder, PuttyKeysWhereTheTerminalIsPutty) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        Words elsewhere; // any other terminal
+        Words putty;
+    } cases[] = {
+        {"Ctrl+Left", "\x1bOD", {0x4B00}, {0x7300}},
+        {"Ctrl+Right", "\x1bOC", {0x4D00}, {0x7400}},
+        {"Ctrl+Up", "\x1bOA", {0x4800}, {}},
+        {"Alt+Ctrl+Left", "\x1b\x1bOD", {}, {}},
+        {"Left", "\x1b[D", {0x4B00}, {0x4B00}},
+        {"Shift+F1 (also F11)", "\x1b[23~", {}, {0x5400}},
+        {"Shift+F2 (also F12)", "\x1b[24~", {}, {0x5500}},
+        {"Shift+F3", "\x1b[25~", {0x5600}, {0x5600}},
+        {"Ctrl+F11 elsewhere", "\x1b[23;5~", {}, {}},
+        {"F1 (also Ctrl+F1)", "\x1b[11~", {0x3B00}, {0x3B00}},
+        {"keypad NumLock", "\x1bOP", {0x3B00}, {}},
+        {"keypad /", "\x1bOQ", {0x3C00}, {0x352F}},
+        {"keypad *", "\x1bOR", {0x3D00}, {0x372A}},
+        {"keypad -", "\x1bOS", {0x3E00}, {0x4A2D}},
+        {"keypad +", "\x1bOl", {0x4E2B}, {0x4E2B}},
+        {"Shift+F1 of others", "\x1bO2P", {0x5400}, {0x5400}},
+        {"C1 SS3 Ctrl+Left",
+         "\xc2\x8f"
+         "D",
+         {0x4B00},
+         {0x7300}},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder other{};
+        EXPECT_EQ(feed_pieces(other, {{c.bytes, 0}}), c.elsewhere) << c.what;
+        KeyDecoder putty{};
+        putty.options.putty_keys = true;
+        EXPECT_EQ(feed_pieces(putty, {{c.bytes, 0}}), c.putty) << c.what;
+    }
 }
 
 TEST(KeyDecoder, CtrlBackspaceWhereTheTerminalSendsCtrlHAsASequence) {

@@ -56,6 +56,12 @@ TEST(TerminalIdentity, MeasuredAnswersGiveTheScreenEachTerminalShows) {
         {"konsole 22.12", "xterm-256color", "\x1b[>1;115;0c", true, true, SCROLL},
         {"mlterm 3.9", "mlterm", "\x1b[>24;279;0c", true, true, NOTHING},
         {"tmux 3.3a", "tmux-256color", "\x1b[>84;0;0c", false, false, MOUSE},
+        // GNU screen holds a lone ESC back while mouse reports are on: the wheel is let be.
+        {"GNU screen 4.9", "screen", "\x1b[>83;40900;0c", false, false, NOTHING},
+        {"GNU screen, no answer", "screen.xterm-256color", "", false, false, NOTHING},
+        {"pterm 0.78", "xterm", "\x1b[>0;136;0c", true, false, MOUSE},
+        {"qterminal 1.2", "xterm-256color", "\x1b[>0;115;0c", false, false, MOUSE},
+        {"zutty 0.14", "xterm-256color", "\x1b[>64;0;0c", false, false, MOUSE},
     };
     for (const auto& c : cases) {
         TerminalAbilities a = terminal_abilities(identity_from(c.reply), c.term);
@@ -69,4 +75,66 @@ TEST(TerminalIdentity, MeasuredAnswersGiveTheScreenEachTerminalShows) {
                                                : "\x1b]112\x1b\\")
             << c.terminal;
     }
+}
+
+// The colour form for each answer where TERM and COLORTERM do not tell, and the PC's brown in it:
+// tmux passes 256 colours on, PuTTY takes 24-bit colour; GNU screen cuts 256 colours down to
+// those of its outer terminal's type (brown turns red over an 8-colour type), so TERM decides.
+TEST(TerminalIdentity, ColourFormByTheAnswerWhereTermDoesNotTell) {
+    const struct {
+        const char* what;
+        const char* term;
+        const char* colorterm;
+        const char* reply;
+        ColourDepth depth;
+        const char* brown_background;
+    } cases[] = {
+        {"tmux, default-terminal screen", "screen", nullptr, "\x1b[>84;0;0c", ColourDepth::ansi256,
+         "48;5;130"},
+        {"tmux-256color", "tmux-256color", nullptr, "\x1b[>84;0;0c", ColourDepth::ansi256,
+         "48;5;130"},
+        {"tmux, COLORTERM=truecolor", "screen", "truecolor", "\x1b[>84;0;0c", ColourDepth::direct,
+         "48;2;170;85;0"},
+        {"GNU screen", "screen", nullptr, "\x1b[>83;40900;0c", ColourDepth::ansi16, "43"},
+        {"GNU screen, outer of 256", "screen.xterm-256color", nullptr, "\x1b[>83;40900;0c",
+         ColourDepth::ansi256, "48;5;130"},
+        {"pterm", "xterm", nullptr, "\x1b[>0;136;0c", ColourDepth::direct, "48;2;170;85;0"},
+        {"pterm as putty", "putty", nullptr, "\x1b[>0;136;0c", ColourDepth::direct,
+         "48;2;170;85;0"},
+        {"unknown", "xterm", nullptr, "\x1b[>0;95;0c", ColourDepth::ansi16, "43"},
+        {"no answer", "screen", nullptr, "", ColourDepth::ansi16, "43"},
+        {"tmux on a monochrome type", "vt100", nullptr, "\x1b[>84;0;0c", ColourDepth::none, ""},
+    };
+    for (const auto& c : cases) {
+        TerminalAbilities a = terminal_abilities(identity_from(c.reply), c.term);
+        ColourDepth depth = answered_depth(terminal_kind(c.term, c.colorterm).depth, a);
+        EXPECT_EQ(static_cast<int>(depth), static_cast<int>(c.depth)) << c.what;
+        if (*c.brown_background != '\0') {
+            EXPECT_NE(sgr_parameters(0x60, depth).find(c.brown_background), std::string::npos)
+                << c.what << ": " << sgr_parameters(0x60, depth);
+        }
+    }
+}
+
+// modifyOtherKeys back as the terminal had it: the mode it answered (xterm), the mode of its own
+// where it answers nothing and takes CSI > 4 m for 0 (zutty, 1), else reset to its own.
+TEST(TerminalIdentity, ModifyOtherKeysGoesBackToTheTerminalsOwn) {
+    const struct {
+        const char* what;
+        const char* reply;
+        int answered_mode;
+        const char* undo;
+    } cases[] = {
+        {"xterm, mode 0", "\x1b[>41;379;0c", 0, "\x1b[>4;0m"},
+        {"xterm set to 1 by its user", "\x1b[>41;379;0c", 1, "\x1b[>4;1m"},
+        {"zutty 0.14", "\x1b[>64;0;0c", -1, "\x1b[>4;1m"},
+        {"zutty answering after all", "\x1b[>64;0;0c", 2, "\x1b[>4;2m"},
+        {"mlterm", "\x1b[>24;279;0c", -1, "\x1b[>4m"},
+        {"no answer", "", -1, "\x1b[>4m"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modify_other_keys_undo(c.answered_mode,
+                                         terminal_abilities(identity_from(c.reply), "xterm")),
+                  c.undo)
+            << c.what;
 }
