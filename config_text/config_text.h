@@ -8,6 +8,10 @@
 
 #include "program/config_record.h"
 
+// A key code as the dump writes it: the keystroke's name and its word, the word alone where no
+// key gives it, the decimal code where it is no key word; note says why in those two cases.
+std::string dump_key(KeyCode key, std::string& note);
+
 // The text of record: stable (the same record gives the same text) and commented.
 std::string dump_config(const ConfigRecord& record);
 

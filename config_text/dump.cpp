@@ -119,20 +119,6 @@ std::string field_value(const TextField& field, const ConfigRecord& record, std:
     return "";
 }
 
-std::string key_spec(KeyCode key, std::string& note) {
-    if (!is_key_word(key)) {
-        note = "not a key word: a key code the keyboard never gives";
-        return format("%ld", key);
-    }
-    const auto word = static_cast<uint16_t>(key);
-    char name[PC_KEY_NAME_SIZE];
-    if (!pc_word_name(word, name)) {
-        note = "no key gives this word";
-        return format("0x%04lX", word);
-    }
-    return std::string(name) + format(" (0x%04lX)", word);
-}
-
 std::string command_comment(CommandNumber command) {
     if (command >= 1 && command <= COMMAND_COUNT)
         return COMMAND_LABELS[command];
@@ -155,7 +141,7 @@ void put_key_map(std::string& out, const ConfigRecord& record) {
     for (int i = 0; i < count; ++i) {
         const KeyBinding& binding = record.bindings[i];
         std::string note;
-        std::string spec = key_spec(binding.key, note);
+        std::string spec = dump_key(binding.key, note);
         for (int j = 0; j < i; ++j)
             if (record.bindings[j].key == binding.key) {
                 note = "bound again: the menus show the first binding";
@@ -171,6 +157,20 @@ void put_key_map(std::string& out, const ConfigRecord& record) {
 }
 
 } // namespace
+
+std::string dump_key(KeyCode key, std::string& note) {
+    if (!is_key_word(key)) {
+        note = "not a key word: a key code the keyboard never gives";
+        return format("%ld", key);
+    }
+    const auto word = static_cast<uint16_t>(key);
+    char name[PC_KEY_NAME_SIZE];
+    if (!pc_word_name(word, name)) {
+        note = "no key gives this word";
+        return format("0x%04lX", word);
+    }
+    return std::string(name) + format(" (0x%04lX)", word);
+}
 
 std::string dump_config(const ConfigRecord& record) {
     std::string out = HEADER;

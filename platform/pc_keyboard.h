@@ -1,6 +1,6 @@
-// The US PC keyboard: every key, the name printed on it, and the word the classic keyboard
-// service (function 00h) hands over for it plain, with Shift, with Ctrl and with Alt; 0 where it
-// hands over nothing. Generated once from the keyboard reference table, whose words
+// The US PC keyboard: every key, the name printed on it, where it sits, and the word the classic
+// keyboard service (function 00h) hands over for it plain, with Shift, with Ctrl and with Alt; 0
+// where it hands over nothing. Generated once from the keyboard reference table, whose words
 // tests/data/bios_keys.tsv keeps; a unit test holds the two in step.
 #pragma once
 
@@ -243,6 +243,160 @@ inline constexpr const char* PC_KEY_NAMES[PC_KEY_COUNT] = {
     "keypad /", "keypad *", "keypad -", "keypad +", "keypad Enter",
 };
 // clang-format on
+
+// Where each key sits on the enhanced keyboard, in quarters of a key's width, from the top left
+// corner of Esc: the function row, half a key's gap, then the five rows of the main block, the
+// editing block and the arrows, and the numeric keypad. A keypad key stands for both of its
+// NumLock states, so its two entries share a place.
+struct PcKeyPlace {
+    uint8_t x;
+    uint8_t y;
+    uint8_t width;
+    uint8_t height;
+};
+
+constexpr int PC_KEYBOARD_WIDTH = 90;  // 22.5 keys
+constexpr int PC_KEYBOARD_HEIGHT = 26; // 6.5 keys
+constexpr int PC_KEY_QUARTERS = 4;     // a plain key is four quarters square
+
+// clang-format off
+inline constexpr PcKeyPlace PC_KEY_PLACES[PC_KEY_COUNT] = {
+    {7, 14, 4, 4}, // a
+    {25, 18, 4, 4}, // b
+    {17, 18, 4, 4}, // c
+    {15, 14, 4, 4}, // d
+    {14, 10, 4, 4}, // e
+    {19, 14, 4, 4}, // f
+    {23, 14, 4, 4}, // g
+    {27, 14, 4, 4}, // h
+    {34, 10, 4, 4}, // i
+    {31, 14, 4, 4}, // j
+    {35, 14, 4, 4}, // k
+    {39, 14, 4, 4}, // l
+    {33, 18, 4, 4}, // m
+    {29, 18, 4, 4}, // n
+    {38, 10, 4, 4}, // o
+    {42, 10, 4, 4}, // p
+    {6, 10, 4, 4}, // q
+    {18, 10, 4, 4}, // r
+    {11, 14, 4, 4}, // s
+    {22, 10, 4, 4}, // t
+    {30, 10, 4, 4}, // u
+    {21, 18, 4, 4}, // v
+    {10, 10, 4, 4}, // w
+    {13, 18, 4, 4}, // x
+    {26, 10, 4, 4}, // y
+    {9, 18, 4, 4}, // z
+    {4, 6, 4, 4}, // digit_1
+    {8, 6, 4, 4}, // digit_2
+    {12, 6, 4, 4}, // digit_3
+    {16, 6, 4, 4}, // digit_4
+    {20, 6, 4, 4}, // digit_5
+    {24, 6, 4, 4}, // digit_6
+    {28, 6, 4, 4}, // digit_7
+    {32, 6, 4, 4}, // digit_8
+    {36, 6, 4, 4}, // digit_9
+    {40, 6, 4, 4}, // digit_0
+    {44, 6, 4, 4}, // minus
+    {48, 6, 4, 4}, // equals
+    {46, 10, 4, 4}, // left_bracket
+    {50, 10, 4, 4}, // right_bracket
+    {54, 10, 6, 4}, // backslash
+    {43, 14, 4, 4}, // semicolon
+    {47, 14, 4, 4}, // apostrophe
+    {0, 6, 4, 4}, // grave
+    {37, 18, 4, 4}, // comma
+    {41, 18, 4, 4}, // period
+    {45, 18, 4, 4}, // slash
+    {0, 0, 4, 4}, // esc
+    {52, 6, 8, 4}, // backspace
+    {0, 10, 6, 4}, // tab
+    {51, 14, 9, 4}, // enter
+    {16, 22, 28, 4}, // space
+    {8, 0, 4, 4}, // f1
+    {12, 0, 4, 4}, // f2
+    {16, 0, 4, 4}, // f3
+    {20, 0, 4, 4}, // f4
+    {26, 0, 4, 4}, // f5
+    {30, 0, 4, 4}, // f6
+    {34, 0, 4, 4}, // f7
+    {38, 0, 4, 4}, // f8
+    {44, 0, 4, 4}, // f9
+    {48, 0, 4, 4}, // f10
+    {52, 0, 4, 4}, // f11
+    {56, 0, 4, 4}, // f12
+    {61, 6, 4, 4}, // gray_insert
+    {61, 10, 4, 4}, // gray_delete
+    {65, 6, 4, 4}, // gray_home
+    {65, 10, 4, 4}, // gray_end
+    {69, 6, 4, 4}, // gray_pgup
+    {69, 10, 4, 4}, // gray_pgdn
+    {65, 18, 4, 4}, // gray_up
+    {65, 22, 4, 4}, // gray_down
+    {61, 22, 4, 4}, // gray_left
+    {69, 22, 4, 4}, // gray_right
+    {74, 22, 8, 4}, // kp_ins_numlock_off
+    {82, 22, 4, 4}, // kp_del_numlock_off
+    {74, 10, 4, 4}, // kp_home_numlock_off
+    {74, 18, 4, 4}, // kp_end_numlock_off
+    {82, 10, 4, 4}, // kp_pgup_numlock_off
+    {82, 18, 4, 4}, // kp_pgdn_numlock_off
+    {78, 10, 4, 4}, // kp_up_numlock_off
+    {78, 18, 4, 4}, // kp_down_numlock_off
+    {74, 14, 4, 4}, // kp_left_numlock_off
+    {82, 14, 4, 4}, // kp_right_numlock_off
+    {78, 14, 4, 4}, // kp_center_numlock_off
+    {74, 22, 8, 4}, // kp_0_numlock_on
+    {74, 18, 4, 4}, // kp_1_numlock_on
+    {78, 18, 4, 4}, // kp_2_numlock_on
+    {82, 18, 4, 4}, // kp_3_numlock_on
+    {74, 14, 4, 4}, // kp_4_numlock_on
+    {78, 14, 4, 4}, // kp_5_numlock_on
+    {82, 14, 4, 4}, // kp_6_numlock_on
+    {74, 10, 4, 4}, // kp_7_numlock_on
+    {78, 10, 4, 4}, // kp_8_numlock_on
+    {82, 10, 4, 4}, // kp_9_numlock_on
+    {82, 22, 4, 4}, // kp_period_numlock_on
+    {78, 6, 4, 4}, // kp_slash
+    {82, 6, 4, 4}, // kp_star
+    {86, 6, 4, 4}, // kp_minus
+    {86, 10, 4, 8}, // kp_plus
+    {86, 18, 4, 8}, // kp_enter
+};
+// clang-format on
+
+// The keys that give no word of their own: the shifts and locks, and the system keys. mods is the
+// modifier a key holds down, 0 for the others.
+struct PcSilentKey {
+    const char* name;
+    PcKeyPlace place;
+    uint8_t mods;
+};
+
+// clang-format off
+inline constexpr PcSilentKey PC_SILENT_KEYS[] = {
+    {"Print Screen", {61, 0, 4, 4}, 0},
+    {"Scroll Lock", {65, 0, 4, 4}, 0},
+    {"Pause", {69, 0, 4, 4}, 0},
+    {"Num Lock", {74, 6, 4, 4}, 0},
+    {"Caps Lock", {0, 14, 7, 4}, 0},
+    {"Shift", {0, 18, 9, 4}, MOD_SHIFT},
+    {"Shift", {49, 18, 11, 4}, MOD_SHIFT},
+    {"Ctrl", {0, 22, 6, 4}, MOD_CTRL},
+    {"Alt", {10, 22, 6, 4}, MOD_ALT},
+    {"Alt", {44, 22, 6, 4}, MOD_ALT},
+    {"Ctrl", {54, 22, 6, 4}, MOD_CTRL},
+};
+// clang-format on
+
+// Whether a key is one of the keypad's that NumLock switches, in the state where it gives a
+// digit or the point.
+constexpr bool pc_key_numlock_on(PcKey key) {
+    return key >= PcKey::kp_0_numlock_on && key <= PcKey::kp_period_numlock_on;
+}
+constexpr bool pc_key_numlock_off(PcKey key) {
+    return key >= PcKey::kp_ins_numlock_off && key <= PcKey::kp_center_numlock_off;
+}
 
 // The word the classic keyboard service gives for a key with modifiers, 0 when it gives none.
 uint16_t pc_key_word(PcKey key, uint8_t mods);

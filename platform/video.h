@@ -12,6 +12,12 @@ constexpr int16_t MODE_TEXT80 = 3;       // colour text, 80 x 25
 constexpr int16_t MODE_TEXT80_TALL = 64; // colour text with the 8x8 font: 43 rows (EGA), 50 (VGA)
 constexpr int16_t MODE_MONO = 7;         // monochrome text; never set here
 
+// The sixteen text colours of the VGA's default palette, as 0xRRGGBB.
+inline constexpr uint32_t VGA_PALETTE[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
 constexpr int MAX_TEXT_ROWS = 50;
 constexpr int MAX_TEXT_COLUMNS = 80;
 

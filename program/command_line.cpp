@@ -10,12 +10,13 @@
 
 namespace {
 
-enum OptionId { HELP, VERSION, DUMP, RESTORE, CHECK, WHICH, DEFAULTS, FORCE };
+enum OptionId { HELP, VERSION, DUMP, CARD, RESTORE, CHECK, WHICH, DEFAULTS, FORCE };
 
 constexpr OptionSpec OPTIONS[] = {
     {'h', "help", OptionArgument::none, HELP},
     {'V', "version", OptionArgument::none, VERSION},
     {'\0', "dump", OptionArgument::optional, DUMP},
+    {'\0', "card", OptionArgument::optional, CARD},
     {'\0', "restore", OptionArgument::optional, RESTORE},
     {'\0', "check", OptionArgument::optional, CHECK},
     {'\0', "which", OptionArgument::optional, WHICH},
@@ -30,9 +31,8 @@ struct ActionOption {
     const char* name;
 };
 constexpr ActionOption ACTIONS[] = {
-    {DUMP, CommandAction::dump, "--dump"},
-    {RESTORE, CommandAction::restore, "--restore"},
-    {CHECK, CommandAction::check, "--check"},
+    {DUMP, CommandAction::dump, "--dump"},          {CARD, CommandAction::card, "--card"},
+    {RESTORE, CommandAction::restore, "--restore"}, {CHECK, CommandAction::check, "--check"},
     {WHICH, CommandAction::which, "--which"},
 };
 
@@ -63,7 +63,10 @@ that file, named exactly as given, and a save creates it if it is missing.
   -V, --version         show the version and exit
       --dump [FILE]     print the configuration as text on standard output;
                           FILE - reads a KOB.CFG on standard input
-      --defaults        with --dump: the built-in defaults instead of a file
+      --card [FILE]     print a key reference card of the configuration on
+                          standard output: an HTML page to view or print
+      --defaults        with --dump or --card: the built-in defaults instead of
+                          a file
       --restore [FILE]  read that text on standard input and save it as the
                           configuration
       --check [FILE]    as --restore, but save nothing: the same messages
@@ -78,8 +81,8 @@ to one of the editor's commands, and Esc ends and asks whether to save.
 Standard error then says which file was saved, or that nothing was.
 
 Exit status: 0 when the program ran (also when nothing was saved), 1 when
-standard input and output are not a terminal it can use or --dump, --restore,
---check or --which failed, 2 for a mistake on the command line.
+standard input and output are not a terminal it can use or --dump, --card,
+--restore, --check or --which failed, 2 for a mistake on the command line.
 Full documentation: man kobcfg
 )";
 
@@ -143,8 +146,8 @@ CommandLine parse_command_line(int argc, const char* const argv[]) {
         return mistake(error);
     if (line.file != nullptr && line.file[0] == '\0')
         return mistake("the file name is empty");
-    if (line.defaults && line.action != CommandAction::dump)
-        return mistake("--defaults goes with --dump");
+    if (line.defaults && line.action != CommandAction::dump && line.action != CommandAction::card)
+        return mistake("--defaults goes with --dump or --card");
     if (line.defaults && line.file != nullptr)
         return mistake("--defaults and FILE cannot be used together");
     const bool reads_text =

@@ -9,6 +9,7 @@ enum class CommandAction {
     help,        // usage on standard output
     version,     // "kobcfg <version>", the copyright and the licence on standard output
     dump,        // the configuration as text on standard output
+    card,        // the key reference card, an HTML page, on standard output
     restore,     // text on standard input saved as the configuration
     check,       // the restore without the save
     which,       // the file the program would load and save, on standard output
@@ -24,8 +25,8 @@ struct CommandLine {
 };
 
 // Reads argv[1] to argv[argc - 1]. The first of help, version or a mistake decides; --dump and
-// the others take FILE as the operand or attached (--dump=FILE). For --dump, FILE "-" is standard
-// input; --defaults goes with --dump and no FILE, --force with --restore or --check.
+// the others take FILE as the operand or attached (--dump=FILE). For --dump and --card, FILE "-"
+// is standard input; --defaults goes with either and no FILE, --force with --restore or --check.
 CommandLine parse_command_line(int argc, const char* const argv[]);
 
 // The version from the build, as --version prints it after the program's name.

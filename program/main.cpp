@@ -70,6 +70,8 @@ int main(int argc, char* argv[]) {
         return USAGE_STATUS;
     case CommandAction::dump:
         return run_dump(line.file, line.defaults);
+    case CommandAction::card:
+        return run_card(line.file, line.defaults);
     case CommandAction::restore:
     case CommandAction::check:
         return run_restore(line.file, {line.action == CommandAction::check, line.force});

@@ -1,16 +1,20 @@
-// --dump and --restore: the configuration file as text on standard output, and text from
-// standard input saved as the configuration file. Neither touches the terminal.
+// --dump, --card and --restore: the configuration file as text or as a key reference card on
+// standard output, and text from standard input saved as the configuration file. None touches
+// the terminal.
 #include "program/text_commands.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "config_card/card.h"
 #include "config_file/config_io.h"
 #include "config_text/config_text.h"
 #include "platform/dos_files.h"
@@ -81,6 +85,33 @@ bool folder_exists(const std::string& host_path) {
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int write_output(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "kobcfg: write error: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+// The day the card is made, or the one SOURCE_DATE_EPOCH gives, for a page made again alike.
+std::string card_date() {
+    time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        errno = 0;
+        const long long seconds = std::strtoll(epoch, &end, 10);
+        if (errno == 0 && end != epoch && *end == '\0' && seconds >= 0)
+            now = static_cast<time_t>(seconds);
+    }
+    struct tm day {};
+    char text[32];
+    if (localtime_r(&now, &day) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%d", &day) == 0)
+        return "";
+    return text;
+}
+
 // No file at all is no failure: the text then starts from the defaults.
 bool no_such_file(int16_t number) {
     return number == DOS_FILE_NOT_FOUND || number == DOS_PATH_NOT_FOUND ||
@@ -93,13 +124,18 @@ int run_dump(const char* file, bool defaults) {
     static ConfigRecord record;
     if (!read_config_from(file, defaults, record))
         return 1;
-    const std::string text = dump_config(record);
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "kobcfg: write error: %s\n", std::strerror(errno));
+    return write_output(dump_config(record));
+}
+
+int run_card(const char* file, bool defaults) {
+    static ConfigRecord record;
+    if (!read_config_from(file, defaults, record))
         return 1;
-    }
-    return 0;
+    const std::string source = defaults ? "the built-in defaults"
+                               : file != nullptr && std::strcmp(file, STANDARD_INPUT_FILE) == 0
+                                   ? "standard input"
+                                   : absolute_name(config_used_host_path());
+    return write_output(card_html(record, source, card_date()));
 }
 
 int run_restore(const char* file, RestoreOptions options) {

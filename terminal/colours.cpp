@@ -4,16 +4,12 @@
 
 #include <string_view>
 
+#include "platform/video.h"
 #include "terminal/decimal.h"
 
 namespace {
 
 constexpr int PC_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The sixteen text colours of the VGA's default palette.
-constexpr uint32_t PC_RGB[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // Entries 16 to 255 of the 256-colour palette, which every such terminal has alike (0 to 15 are
 // the terminal's own): a 6x6x6 cube, then 24 greys.
@@ -51,7 +47,7 @@ struct Table256 {
 constexpr Table256 make_table_256() {
     Table256 table{};
     for (int colour = 0; colour < 16; ++colour)
-        table.index[colour] = nearest_256(PC_RGB[colour]);
+        table.index[colour] = nearest_256(VGA_PALETTE[colour]);
     return table;
 }
 
@@ -127,7 +123,7 @@ ColourDepth palette_depth(ColourDepth detected, const char* palette) {
 }
 
 uint32_t pc_rgb(int colour) {
-    return PC_RGB[colour & 0x0F];
+    return VGA_PALETTE[colour & 0x0F];
 }
 
 namespace {
@@ -196,7 +192,7 @@ void add_colour(Parameters& p, bool foreground, int colour, ColourDepth depth) {
     } else if (depth == ColourDepth::direct) {
         p.number(static_cast<unsigned>(selector));
         p.number(2);
-        uint32_t rgb = PC_RGB[colour];
+        uint32_t rgb = VGA_PALETTE[colour];
         for (int shift = 16; shift >= 0; shift -= 8)
             p.number((rgb >> shift) & 0xFF);
     } else if (foreground) {

@@ -36,6 +36,11 @@ find_missing() {
     compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null ||
         missing+=(libclang-rt-dev)
     locale -a 2>/dev/null | grep -qi '^c\.utf-\?8$' || missing+=(locales)
+    # The key reference card's test: a browser prints it, poppler reads the PDF back.
+    need_command chromium chromium
+    need_command pdftotext poppler-utils
+    [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import html5lib' 2>/dev/null ||
+        missing+=(python3-html5lib)
 }
 
 find_missing

@@ -19,7 +19,7 @@ expect() { # what, status wanted, then the exact standard error (an empty one: "
 run --help
 expect "--help" 0 ""
 head -n 1 out | grep -qxF "Usage: kobcfg [OPTION]... [FILE]" || fail "--help: $(head -n 1 out)"
-for option in --help --dump --restore --check --which --defaults --force --version; do
+for option in --help --dump --card --restore --check --which --defaults --force --version; do
     grep -q -- "^ .*$option" out || fail "--help does not list $option"
 done
 cp out help

@@ -92,7 +92,7 @@ struct LineCase {
 };
 
 std::string shown(CommandAction action) {
-    constexpr const char* NAMES[] = {"edit",    "help",  "version", "dump",
+    constexpr const char* NAMES[] = {"edit",    "help",  "version", "dump",       "card",
                                      "restore", "check", "which",   "usage_error"};
     return NAMES[static_cast<int>(action)];
 }
@@ -131,8 +131,8 @@ TEST(CommandLine, ChoosesWhatToDoAndWhichFile) {
          "--restore reads the text on standard input; write ./- for a file named -"},
         {{"--restore", "./-"}, restore, "./-"},
         {{"--defaults", "--dump"}, dump, nullptr},
-        {{"--defaults"}, usage_error, "--defaults goes with --dump"},
-        {{"--restore", "--defaults"}, usage_error, "--defaults goes with --dump"},
+        {{"--defaults"}, usage_error, "--defaults goes with --dump or --card"},
+        {{"--restore", "--defaults"}, usage_error, "--defaults goes with --dump or --card"},
         {{"--check", "my.cfg"}, check, "my.cfg"},
         {{"--check=-"},
          usage_error,
@@ -145,6 +145,12 @@ TEST(CommandLine, ChoosesWhatToDoAndWhichFile) {
         {{"--dump", "--force"}, usage_error, "--force goes with --restore or --check"},
         {{"--which", "--check"}, usage_error, "--check and --which cannot be used together"},
         {{"--dump", "--defaults", "x"}, usage_error, "--defaults and FILE cannot be used together"},
+        {{"--card"}, card, nullptr},
+        {{"--card=my.cfg"}, card, "my.cfg"},
+        {{"--card", "-"}, card, "-"},
+        {{"--defaults", "--card"}, card, nullptr},
+        {{"--card", "--dump"}, usage_error, "--dump and --card cannot be used together"},
+        {{"--restore", "--card"}, usage_error, "--card and --restore cannot be used together"},
     };
     for (const LineCase& c : cases) {
         std::vector<const char*> words = c.words;
@@ -154,8 +160,8 @@ TEST(CommandLine, ChoosesWhatToDoAndWhichFile) {
         words.insert(words.begin(), "kobcfg");
         const CommandLine line = parse_command_line(static_cast<int>(words.size()), words.data());
         EXPECT_EQ(shown(line.action), shown(c.action)) << "for" << written;
-        EXPECT_EQ(line.defaults,
-                  c.action == dump && written.find("--defaults") != std::string::npos)
+        EXPECT_EQ(line.defaults, (c.action == dump || c.action == card) &&
+                                     written.find("--defaults") != std::string::npos)
             << "for" << written;
         if (c.action == usage_error) {
             EXPECT_EQ(line.error, c.file) << "for" << written;

@@ -1,5 +1,6 @@
 // The PC keyboard's table: the words of the keyboard reference, one name for every word the
 // classic service gives, and names back to words.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -142,6 +143,51 @@ TEST(PcKeyboard, NamesReadInAnyCaseAndOrder) {
         if (c.status == KeyNameStatus::word) {
             EXPECT_EQ(word, c.word) << c.name;
         }
+    }
+}
+
+// The enhanced keyboard's 101 keys, each once: the two entries of a keypad key share its place,
+// no two keys overlap, all lie on the board, and the four full rows of the main block are 15
+// keys wide without a gap, as on the keyboard.
+TEST(PcKeyboard, KeysSitOnTheEnhancedKeyboard) {
+    std::vector<PcKeyPlace> keys;
+    for (int key = 0; key < PC_KEY_COUNT; ++key)
+        if (!pc_key_numlock_on(static_cast<PcKey>(key)))
+            keys.push_back(PC_KEY_PLACES[key]);
+    for (const PcSilentKey& key : PC_SILENT_KEYS)
+        keys.push_back(key.place);
+    ASSERT_EQ(keys.size(), 101u);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const PcKeyPlace& a = keys[i];
+        EXPECT_LE(a.x + a.width, PC_KEYBOARD_WIDTH) << i;
+        EXPECT_LE(a.y + a.height, PC_KEYBOARD_HEIGHT) << i;
+        for (size_t j = 0; j < i; ++j) {
+            const PcKeyPlace& b = keys[j];
+            const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x ||
+                               a.y + a.height <= b.y || b.y + b.height <= a.y;
+            EXPECT_TRUE(apart) << "keys " << i << " and " << j << " overlap";
+        }
+    }
+    // The keypad's NumLock pairs: the key that gives a digit with NumLock on gives the same
+    // scan code with it off.
+    for (int on = 0; on < PC_KEY_COUNT; ++on) {
+        if (!pc_key_numlock_on(static_cast<PcKey>(on)))
+            continue;
+        int pairs = 0;
+        for (int off = 0; off < PC_KEY_COUNT; ++off)
+            if (pc_key_numlock_off(static_cast<PcKey>(off)) &&
+                std::memcmp(&PC_KEY_PLACES[on], &PC_KEY_PLACES[off], sizeof(PcKeyPlace)) == 0) {
+                ++pairs;
+                EXPECT_EQ(PC_KEY_WORDS[on][0] >> 8, PC_KEY_WORDS[off][1] >> 8) << PC_KEY_NAMES[on];
+            }
+        EXPECT_EQ(pairs, 1) << PC_KEY_NAMES[on];
+    }
+    for (int row = 6; row <= 18; row += PC_KEY_QUARTERS) {
+        int width = 0;
+        for (const PcKeyPlace& key : keys)
+            if (key.y == row && key.x < 15 * PC_KEY_QUARTERS)
+                width += key.width;
+        EXPECT_EQ(width, 15 * PC_KEY_QUARTERS) << "row at " << row;
     }
 }
 
