@@ -143,8 +143,11 @@ void print_machine() {
     int allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
     std::string list;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set))
-            list += (list.empty() ? "" : ",") + std::to_string(cpu);
+        if (CPU_ISSET(cpu, &set)) {
+            if (!list.empty())
+                list += ',';
+            list += std::to_string(cpu);
+        }
     std::printf("\n### Machine\n\n%ld CPUs online (%s); this run on %d of them (%s).\n",
                 sysconf(_SC_NPROCESSORS_ONLN), model.c_str(), allowed, list.c_str());
 }
