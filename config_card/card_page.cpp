@@ -246,8 +246,8 @@ std::string card_html(const ConfigRecord& record, const std::string& source,
     if (!any)
         out += "<p class=\"note\">No key runs a command.</p>\n";
     put_commands(out, record);
-    out += "<footer class=\"source\">" + source_html + " &middot; " + html_name(date) +
-           "</footer>\n";
+    out +=
+        "<footer class=\"source\">" + source_html + " &middot; " + html_name(date) + "</footer>\n";
     out += "</body>\n</html>\n";
     return out;
 }
