@@ -2,7 +2,6 @@
 // exist as spelled matched case-blind (A to Z against a to z), the first such name in byte order
 // winning. The exact spelling is always tried first; a folder unchanged since its last scan is
 // not scanned again, and a large folder is asked for each spelling instead of read whole.
-// Used by the DOS file services only.
 #pragma once
 
 #include <string>

@@ -1,6 +1,5 @@
 #include "program/config_source.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -52,9 +51,7 @@ bool load_from_input(ConfigRecord& record, std::string& reason) {
 
 const char* not_a_file_reason() {
     struct stat st;
-    if (stat(config_used_host_path().c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return nullptr;
-    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    return stat(config_used_host_path().c_str(), &st) == 0 ? not_a_file_text(st) : nullptr;
 }
 
 std::string load_failure(int host_error) {

@@ -179,6 +179,12 @@ std::string backup_line(BackupOutcome backup, const std::string& host_path) {
     }
 }
 
+const char* not_a_file_text(const struct stat& st) {
+    if (S_ISREG(st.st_mode))
+        return nullptr;
+    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+}
+
 namespace {
 
 // Why a save over what host_path names failed where the host gave no reason of its own: the
@@ -186,9 +192,9 @@ namespace {
 const char* not_a_file(const RunOutcome& outcome, const std::string& host_path) {
     struct stat st;
     if (outcome.save != SaveOutcome::not_saved || outcome.host_error != 0 ||
-        stat(host_path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        stat(host_path.c_str(), &st) != 0)
         return nullptr;
-    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    return not_a_file_text(st);
 }
 
 } // namespace

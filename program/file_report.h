@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "config_file/config_io.h"
 #include "program/main_routine.h"
 
@@ -43,3 +45,7 @@ std::string backup_line(BackupOutcome backup, const std::string& host_path);
 // (host_path made absolute).
 void report_outcome(const RunOutcome& outcome, BackupOutcome backup, const std::string& host_path,
                     const std::string& name);
+
+// Why a name that is there is no file to load or save: a folder, a device or a pipe. None for a
+// regular file.
+const char* not_a_file_text(const struct stat& st);

@@ -18,6 +18,7 @@
 #include "config_file/config_io.h"
 #include "config_text/config_text.h"
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "program/config_record.h"
 #include "program/config_source.h"
 #include "program/errors.h"
@@ -77,12 +78,8 @@ void report_messages(const TextMessages& messages) {
 
 // Whether the folder that would hold host_path is there, as a folder.
 bool folder_exists(const std::string& host_path) {
-    const size_t slash = host_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : host_path.substr(0, slash);
     struct stat st;
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return stat(dos_folder_of(host_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int write_output(const std::string& text) {
@@ -199,7 +196,8 @@ int run_which(const char* file) {
     const int reason = there ? 0 : errno;
     // A script gets the name as it is; a terminal gets nothing it could take as a control.
     const std::string shown = isatty(STDOUT_FILENO) ? printable(name) : name;
-    if (there && S_ISREG(st.st_mode)) {
+    const char* not_a_file = there ? not_a_file_text(st) : nullptr;
+    if (there && not_a_file == nullptr) {
         std::printf("%s\n", shown.c_str());
         return 0;
     }
@@ -208,7 +206,6 @@ int run_which(const char* file) {
         return 0;
     }
     std::fprintf(stderr, "kobcfg: %s: %s\n", printable(name).c_str(),
-                 there ? (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file")
-                       : std::strerror(reason));
+                 there ? not_a_file : std::strerror(reason));
     return 1;
 }
