@@ -173,8 +173,8 @@ void start_probe() {
     host.probe_start_ms = now_ms();
 }
 
-void take_keyboard();
-void take_screen();
+void take_keyboard(const TerminalAbilities& abilities);
+void take_screen(const TerminalAbilities& abilities);
 
 // Waits for what is left of the answers (keys typed meanwhile are kept), then sets up what
 // they decide; the steps go out with the first frame.
@@ -188,12 +188,12 @@ void finish_probe() {
             break;
         read_input(static_cast<int>(PROBE_TIMEOUT_MS - elapsed));
     }
-    take_keyboard();
-    take_screen();
+    const TerminalAbilities abilities = terminal_abilities(host.identity, std::getenv("TERM"));
+    take_keyboard(abilities);
+    take_screen(abilities);
 }
 
-void take_keyboard() {
-    const TerminalAbilities abilities = terminal_abilities(host.identity, std::getenv("TERM"));
+void take_keyboard(const TerminalAbilities& abilities) {
     host.decoder.options.putty_keys = abilities.putty_keys;
     if (host.kitty_answered) {
         // Disambiguate, report alternate keys, report all keys: keypad keys become distinct.
@@ -214,9 +214,7 @@ void take_keyboard() {
 
 // The screen as this terminal can show it, decided once from TERM, COLORTERM, the terminal's
 // answer and the user's palette setting; the cursor colour and the wheel set up to match.
-void take_screen() {
-    const char* term = std::getenv("TERM");
-    TerminalAbilities abilities = terminal_abilities(host.identity, term);
+void take_screen(const TerminalAbilities& abilities) {
     ColourDepth depth =
         palette_depth(answered_depth(host.kind.depth, abilities), std::getenv("KOBCFG_PALETTE"));
     // The Linux console would print an OSC string it does not know as text.
