@@ -62,6 +62,13 @@ SECTIONS
         *libc.a:cxa_atexit.o(.text)
         *libc.a:exit.o(.text)
         *libc.a:_exit.o(.text)
+        *libc.a:raise.o(.text)
+        *libc.a:kill.o(.text)
+        *libc.a:pthread_kill.o(.text)
+        *libc.a:pthread_self.o(.text)
+        *libc.a:getpid.o(.text)
+        *libc.a:fcntl64.o(.text)
+        *libc.a:fcntl_nocancel.o(.text)
         *libc.a:libc-cleanup.o(.text)
         *libc.a:setjmp.o(.text)
         *libc.a:sigjmp.o(.text)
@@ -159,7 +166,7 @@ INSERT BEFORE .text;
 
 SECTIONS
 {
-    .rodata.first :
+    .rodata.first ALIGN(CONSTANT(MAXPAGESIZE)) :
     {
         *main.cpp.o(.rodata .rodata.* .rodata.cst* .rodata.str*)
         *libkobcfg_terminal.a:*(.rodata .rodata.* .rodata.cst* .rodata.str*)
@@ -187,7 +194,6 @@ SECTIONS
         *libkobcfg_core.a:dos_names.cpp.o(.rodata .rodata.* .rodata.cst* .rodata.str*)
         *libkobcfg_core.a:file_replace.cpp.o(.rodata .rodata.* .rodata.cst* .rodata.str*)
         *(.rodata.PC_KEY_WORDS)
-        *libc.a:C-ctype.o(.rodata .rodata.*)
         *libc.a:libc-start.o(.rodata .rodata.*)
         *libc.a:dl-load.o(.rodata .rodata.*)
         *libc.a:dl-support.o(.rodata .rodata.*)
@@ -195,6 +201,8 @@ SECTIONS
         *libc.a:vfprintf-internal.o(.rodata .rodata.*)
         *libc.a:itoa-digits.o(.rodata .rodata.*)
         *libc.a:varshift.o(.rodata .rodata.*)
+        /* Last: of its 56 KiB of tables a run reads the first page. */
+        *libc.a:C-ctype.o(.rodata .rodata.*)
     }
 }
 INSERT BEFORE .rodata;
