@@ -2,6 +2,7 @@
 #include "platform/video.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -135,14 +136,17 @@ void console_control(uint8_t code) {
 }
 
 void console_clear() {
-    const Cell blank{' ', adapter.console_attribute};
+    // A row at a time against a blank row: the library's wide compare and copy, where a loop of
+    // cells cost a start-up some 60 000 instructions for its two clears.
+    static_assert(sizeof(Cell) == 2, "cells are compared as bytes");
+    Cell blank_row[MAX_TEXT_COLUMNS];
+    std::fill_n(blank_row, MAX_TEXT_COLUMNS, Cell{' ', adapter.console_attribute});
+    const size_t bytes = sizeof(Cell) * static_cast<size_t>(adapter.columns);
     for (int r = 0; r < adapter.rows; ++r) {
-        bool changed = false;
-        for (int c = 0; c < adapter.columns; ++c) {
-            changed = changed || !same_cell(adapter.cells[r][c], blank);
-            adapter.cells[r][c] = blank;
+        if (std::memcmp(adapter.cells[r], blank_row, bytes) != 0) {
+            std::memcpy(adapter.cells[r], blank_row, bytes);
+            ++adapter.row_changes[r];
         }
-        adapter.row_changes[r] += changed ? 1 : 0;
     }
     adapter.cursor_row = 0;
     adapter.cursor_column = 0;
