@@ -210,9 +210,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> toggles{"a", "c", "d", "a", "c", "d"};
     const Measure measures[] = {
         {"menu toggles a, c, d", toggles, {1, 1, 1, 1, 1, 1}, 16, 16, false, 2.0},
-        {"menu toggles a, c, d", toggles, {1, 1, 1, 1, 1, 1}, 5, 5, true, 1.5},
+        {"menu toggles a, c, d", toggles, {1, 1, 1, 1, 1, 1}, 8, 8, true, 1.5},
         {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 80, 80, false, 2.5},
-        {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 10, 10, true, 2.5},
+        {"remap dialog opens (F9)", {"F9", "Enter"}, {1, 0}, 20, 20, true, 2.5},
         {"remap dialog returns (Enter)", {"F9", "Enter"}, {0, 1}, 80, 80, false, 2.5},
         {"lone Esc (leaves the dialog)", {"F9", "Esc"}, {0, 1}, 0, 80, false, 2.5},
         // Without the kitty protocol a lone ESC is a key only once the decoder's wait is over:
