@@ -1,9 +1,10 @@
 // Frames to bytes. Cursor moves are CUP or steps from where the cursor is (LF down and BS left
-// where they are shorter), whichever is shorter; a short run of unchanged cells in the current
-// colours is written again instead of jumping over it. Runs of blanks are erased (EL, ECH, ED)
-// where the terminal erases in their colour and that is shorter. Colour changes carry only what
-// changes. Only the rows that the adapter says have changed since the last frame are looked at,
-// and a frame allocates nothing once the output has its room.
+// where they are shorter, CR first where the row is begun again), whichever is shorter; a short
+// run of unchanged cells in the current colours is written again instead of jumping over it.
+// Runs of blanks are erased (EL, ECH, ED) where the terminal erases in their colour and that is
+// shorter, and where many rows become blanks of one colour a single erase of them all is tried.
+// Colour changes carry only what changes. Only the rows that the adapter says have changed since
+// the last frame are looked at, and a frame allocates nothing once the output has its room.
 #include "terminal/renderer.h"
 
 #include <algorithm>
@@ -102,8 +103,29 @@ void append_steps(std::string& out, int count, char final) {
 }
 
 // How a move goes along the destination row, from one column to another: CR to the first
-// column, the cells between again in the current colours, or a step sequence.
-enum class Along : uint8_t { stay, carriage_return, left, right, again };
+// column, the cells between again in the current colours, or a step sequence; or CR and then the
+// cells from the first column again or a step right.
+enum class Along : uint8_t {
+    stay,
+    carriage_return,
+    left,
+    right,
+    again,
+    return_again,
+    return_right
+};
+
+// The bytes of the cells from one column up to another written again in the current colours;
+// more than limit where they are not all in them or cost more.
+int again_size(const Line& line, int from, int to, int attribute, bool utf8, int limit) {
+    int size = 0;
+    for (int c = from; c < to && size <= limit; ++c) {
+        if (line[c].attribute != attribute)
+            return limit + 1;
+        size += glyph_size(line[c].glyph, utf8);
+    }
+    return size;
+}
 
 Along along(int from, int to, const Line& line, int attribute, bool utf8, int& size) {
     size = 0;
@@ -112,21 +134,32 @@ Along along(int from, int to, const Line& line, int attribute, bool utf8, int& s
     size = 1;
     if (to == 0)
         return Along::carriage_return;
+    Along how;
     if (to < from) {
+        how = Along::left;
         size = steps_size(from - to, 'D');
-        return Along::left;
-    }
-    int move = steps_size(to - from, 'C');
-    int again = 0;
-    for (int c = from; c < to && again <= move; ++c) {
-        if (line[c].attribute != attribute) {
-            size = move;
-            return Along::right;
+    } else {
+        how = Along::right;
+        size = steps_size(to - from, 'C');
+        int again = again_size(line, from, to, attribute, utf8, size);
+        if (again <= size) {
+            how = Along::again;
+            size = again;
         }
-        again += glyph_size(line[c].glyph, utf8);
     }
-    size = again <= move ? again : move;
-    return again <= move ? Along::again : Along::right;
+    // From the first column: only where that is shorter, which it is mostly at the start of a
+    // row indented a little, after a longer one.
+    int right = 1 + steps_size(to, 'C');
+    if (right < size) {
+        how = Along::return_right;
+        size = right;
+    }
+    int again = 1 + again_size(line, 0, to, attribute, utf8, size - 2);
+    if (again < size) {
+        how = Along::return_again;
+        size = again;
+    }
+    return how;
 }
 
 int absolute_size(int row, int column) {
@@ -206,6 +239,15 @@ void move_to(Painter& p, const Line& line, int row, int column) {
             break;
         case Along::again:
             for (int c = r.cursor_column; c < column; ++c)
+                append_glyph(out, line[c].glyph, p.options.utf8);
+            break;
+        case Along::return_right:
+            out += '\r';
+            append_steps(out, column, 'C');
+            break;
+        case Along::return_again:
+            out += '\r';
+            for (int c = 0; c < column; ++c)
                 append_glyph(out, line[c].glyph, p.options.utf8);
             break;
         }
@@ -365,8 +407,75 @@ int trailing_blanks(const Renderer& r, const Target& t, int& attribute) {
     return start;
 }
 
+// An erase of many rows at once ahead of the cells it leaves to draw, in the colour of the
+// blanks it makes: from the top left to a cell (ED 1), or from the first change at or after a
+// cell to the end (ED), after which the blanks at the end are erased again in their own colour.
+// Only over cells that are blanks in that colour or change anyway, so that it spoils nothing.
+struct Clear {
+    enum Kind : uint8_t { none, above, below } kind = none;
+    int at = 0; // above: the last cell erased; below: the first cell it may start at
+    int attribute = 0;
+};
+
+// What an erase leaves on the tracked cells from one, in reading order, up to another.
+void erased(Renderer& r, const Target& t, int from, int to, int attribute) {
+    for (int i = from; i < to; ++i)
+        r.shown[i / t.columns][i % t.columns] = ShownCell{' ', static_cast<int16_t>(attribute)};
+}
+
+// The changed cells in reading order up to the blanks at the end (from fill), with a clear
+// below where one is given. Returns where the blanks at the end are then to be erased, or -1.
+int draw_changes(Painter& p, const Target& t, const Clear& clear, int fill, int first_changed_row,
+                 int last_changed_row) {
+    int end = t.rows * t.columns;
+    bool below = clear.kind == Clear::below;
+    bool refill = false; // the clear below erased the blanks at the end in another colour
+    for (int row = std::max(first_changed_row, 0); row <= last_changed_row; ++row) {
+        const Line& line = t.cells[row];
+        for (int column = first_change(p.r, t, row, 0); column < t.columns;
+             column = first_change(p.r, t, row, column)) {
+            if (p.out.size() > p.give_up)
+                return -1;
+            int at = row * t.columns + column;
+            // Changes on more than one row, all of them inside the blanks at the end: ED.
+            if (at >= fill && (row < last_changed_row || refill))
+                return refill ? fill : at; // after the clear, all of them
+            if (below && at >= clear.at) {
+                below = false;
+                refill = fill < end;
+                move_to(p, line, row, column);
+                set_colours(p, clear.attribute);
+                p.out += "\x1b[J";
+                erased(p.r, t, at, end, clear.attribute);
+                continue; // this cell again, if it is still to draw
+            }
+            const ShownCell& cell = line[column];
+            move_to(p, line, row, column);
+            set_colours(p, cell.attribute);
+            if (cp437_blank(cell.glyph) && erasable(cell.attribute, p.options)) {
+                column = draw_blanks(p, t, row, column);
+            } else {
+                column = write_run(p, t, row, column);
+            }
+        }
+    }
+    return refill ? fill : -1;
+}
+
 // Brings the tracked part of the terminal to the target.
-void draw(Painter& p, const Target& t) {
+void draw(Painter& p, const Target& t, const Clear& clear = Clear{}) {
+    int end = t.rows * t.columns;
+    if (clear.kind == Clear::above) {
+        // To the end of the terminal: all of it, from wherever the cursor is.
+        bool all = clear.at == end - 1 && !t.beyond;
+        if (!all) {
+            int row = clear.at / t.columns;
+            move_to(p, target_line(p.r, t, row), row, clear.at % t.columns);
+        }
+        set_colours(p, clear.attribute);
+        p.out += all ? "\x1b[2J" : "\x1b[1J";
+        erased(p.r, t, 0, clear.at + 1, clear.attribute);
+    }
     int first_changed_row = -1;
     int last_changed_row = -1;
     for (int row = 0; row < t.rows; ++row)
@@ -376,36 +485,152 @@ void draw(Painter& p, const Target& t) {
         }
     // The blanks at the end matter only to changes on more than one row.
     int fill_attribute = 0;
-    int fill = t.rows * t.columns;
+    int fill = end;
     if (first_changed_row < last_changed_row) {
         fill = trailing_blanks(p.r, t, fill_attribute);
         if (!erasable(fill_attribute, p.options))
-            fill = t.rows * t.columns;
+            fill = end;
     }
-    for (int row = std::max(first_changed_row, 0); row <= last_changed_row; ++row) {
-        const Line& line = t.cells[row];
-        for (int column = first_change(p.r, t, row, 0); column < t.columns;
-             column = first_change(p.r, t, row, column)) {
-            if (p.out.size() > p.give_up)
-                return;
-            const ShownCell& cell = line[column];
-            if (row * t.columns + column >= fill && row < last_changed_row) {
-                // Changes on more than one row, all of them inside the blanks at the end: ED.
-                move_to(p, line, row, column);
-                set_colours(p, fill_attribute);
-                p.out += "\x1b[J";
-                for (int i = row * t.columns + column; i < t.rows * t.columns; ++i)
-                    p.r.shown[i / t.columns][i % t.columns] =
-                        ShownCell{' ', static_cast<int16_t>(fill_attribute)};
-                return;
-            }
-            move_to(p, line, row, column);
-            set_colours(p, cell.attribute);
-            if (cp437_blank(cell.glyph) && erasable(cell.attribute, p.options)) {
-                column = draw_blanks(p, t, row, column);
-            } else {
-                column = write_run(p, t, row, column);
-            }
+    int at = draw_changes(p, t, clear, fill, first_changed_row, last_changed_row);
+    if (at < 0)
+        return;
+    int row = at / t.columns;
+    move_to(p, target_line(p.r, t, row), row, at % t.columns);
+    set_colours(p, fill_attribute);
+    p.out += "\x1b[J";
+    erased(p.r, t, at, end, fill_attribute);
+}
+
+bool changed_cell(const Renderer& r, const Target& t, int at) {
+    int row = at / t.columns;
+    int column = at % t.columns;
+    return t.looked[row] && !same(r.shown[row][column], t.cells[row][column]);
+}
+
+const ShownCell& target_cell(const Renderer& r, const Target& t, int at) {
+    return target_line(r, t, at / t.columns)[at % t.columns];
+}
+
+bool blank_in(const ShownCell& cell, int attribute) {
+    return cp437_blank(cell.glyph) && cell.attribute == attribute;
+}
+
+// Whether a clear would take care of enough: rows whose changes end in blanks of its colour, so
+// that each would otherwise take an erase of its own.
+constexpr int CLEAR_ROWS = 3;
+
+bool worth_clearing(const Renderer& r, const Target& t, int from, int to, int attribute) {
+    int rows = 0;
+    for (int row = from / t.columns; row <= (to - 1) / t.columns && rows < CLEAR_ROWS; ++row) {
+        if (!t.looked[row])
+            continue;
+        int first = row == from / t.columns ? from % t.columns : 0;
+        int column = row == (to - 1) / t.columns ? (to - 1) % t.columns : t.columns - 1;
+        while (column >= first && same(r.shown[row][column], t.cells[row][column]))
+            --column;
+        if (column >= first && blank_in(t.cells[row][column], attribute))
+            ++rows;
+    }
+    return rows >= CLEAR_ROWS;
+}
+
+// The clears worth a trial for changes on more than one row, where the terminal erases in the
+// colours they need: up to two.
+int clears_to_try(const Renderer& r, const Target& t, const RenderOptions& options,
+                  Clear (&clears)[2]) {
+    int count = 0;
+    int end = t.rows * t.columns;
+    if (r.double_lines == 1 || end == 0)
+        return 0;
+    // The erases reach the cells beyond the tracked part too, which keep the terminal's colours.
+    auto usable = [&](const ShownCell& cell) {
+        return cp437_blank(cell.glyph) && erasable(cell.attribute, options) &&
+               (!t.beyond || cell.attribute == TERMINAL_COLOURS);
+    };
+    // From the top left, over the first cell's blanks and the cells that change.
+    const ShownCell& first = target_cell(r, t, 0);
+    if (usable(first)) {
+        int last = 0;
+        while (last + 1 < end && (blank_in(target_cell(r, t, last + 1), first.attribute) ||
+                                  changed_cell(r, t, last + 1)))
+            ++last;
+        if (last >= t.columns && worth_clearing(r, t, 0, last + 1, first.attribute))
+            clears[count++] = Clear{Clear::above, last, first.attribute};
+    }
+    // To the end, from the cells before the blanks at the end that are blanks in one colour or
+    // change.
+    int fill_attribute = 0;
+    int fill = trailing_blanks(r, t, fill_attribute);
+    if (!erasable(fill_attribute, options))
+        fill = end;
+    if (fill > 0) {
+        const ShownCell& before = target_cell(r, t, fill - 1);
+        if (usable(before)) {
+            int from = fill - 1;
+            while (from > 0 && (blank_in(target_cell(r, t, from - 1), before.attribute) ||
+                                changed_cell(r, t, from - 1)))
+                --from;
+            if (worth_clearing(r, t, from, fill, before.attribute))
+                clears[count++] = Clear{Clear::below, from, before.attribute};
+        }
+    }
+    return count;
+}
+
+// The bytes of the SGR from one attribute to another, measured in the room after the output.
+size_t colours_size(std::string& out, int before, int attribute, ColourDepth depth) {
+    if (before == attribute)
+        return 0;
+    if (attribute < 0)
+        return 3;
+    size_t at = out.size();
+    append_sgr_change(out,
+                      before == TERMINAL_COLOURS ? SGR_TERMINAL_COLOURS
+                      : before < 0               ? SGR_UNKNOWN
+                                                 : before,
+                      static_cast<uint8_t>(attribute), depth);
+    size_t size = out.size() - at;
+    out.resize(at);
+    return size;
+}
+
+// The most a trial writes past its limit before it sees it: a few moves, colours and erases.
+constexpr size_t TRIAL_SLACK = 256;
+
+// The changes drawn as they come, or after a clear where one makes it shorter, counting the
+// colours it leaves set where they differ from those the next frame would find otherwise. A
+// trial draws after the frame, in the room its output already has: nothing is allocated.
+void draw_shortest(Painter& p, const Target& t) {
+    Clear clears[2];
+    int count = p.r.rows_looked < CLEAR_ROWS ? 0 : clears_to_try(p.r, t, p.options, clears);
+    if (count == 0) {
+        draw(p, t);
+        return;
+    }
+    static Renderer before;
+    static Renderer trial;
+    before = p.r;
+    size_t at = p.out.size();
+    draw(p, t);
+    int colours = p.r.attribute;
+    size_t best = p.out.size() - at;
+    for (int i = 0; i < count; ++i) {
+        size_t from = p.out.size();
+        size_t room = p.out.capacity() - from;
+        if (room <= TRIAL_SLACK)
+            break;
+        trial = before;
+        Painter painter{trial, p.options, p.out, from + std::min(best, room - TRIAL_SLACK)};
+        draw(painter, t, clears[i]);
+        size_t size = p.out.size() - from;
+        if (p.out.size() <= painter.give_up)
+            size += colours_size(p.out, trial.attribute, colours, p.options.depth);
+        if (p.out.size() <= painter.give_up && size < best) {
+            best = size;
+            p.out.erase(at, from - at);
+            p.r = trial;
+        } else {
+            p.out.resize(from);
         }
     }
 }
@@ -673,7 +898,7 @@ void render_frame(Renderer& r, const VideoAdapter& video, int terminal_rows, int
         r.terminal_columns = terminal_columns;
         repaint(p, t);
     } else {
-        draw(p, t);
+        draw_shortest(p, t);
     }
     place_cursor(p, t, video, rows, columns);
     if (!r.bell_known) {
