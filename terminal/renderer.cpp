@@ -31,6 +31,10 @@ struct Target {
     bool double_lines;          // every tracked row double width, so a cell is two columns wide
     bool looked[MAX_TEXT_ROWS]; // rows that may have changed: only these cells are filled
     Line cells[MAX_TEXT_ROWS];
+    // The blanks at the end (see trailing_blanks), found once a frame where first asked for: the
+    // same for every trial, which all start from what the terminal showed before the frame.
+    mutable int fill = -1;
+    mutable int fill_attribute = 0;
 };
 
 // Cells on one line of the terminal as the renderer last set its rows.
@@ -202,6 +206,10 @@ struct Painter {
     std::string& out;
     // A trial repaint stops once its bytes are more than this: it can no longer be the shortest.
     size_t give_up = SIZE_MAX;
+    // Where known, the fewest bytes it can still write after each row (MAX_TEXT_ROWS + 1 of
+    // them), so that it stops once its bytes and those are more.
+    const size_t* after = nullptr;
+    bool gave_up = false;
 };
 
 void move_to(Painter& p, const Line& line, int row, int column) {
@@ -270,12 +278,24 @@ void set_colours(Painter& p, int attribute) {
     p.r.attribute = attribute;
 }
 
+// One cell's glyph as the terminal draws it, at out (room for four bytes); returns its bytes.
+size_t put_glyph(char* out, uint8_t glyph, bool utf8) {
+    if (glyph == 255 || !utf8) { // 255 is a blank on the PC
+        out[0] = glyph == 255 ? ' ' : CP437_ASCII[glyph];
+        return 1;
+    }
+    return write_utf8(out, CP437_CODEPOINTS[glyph]);
+}
+
 // Cells from column up to end, in the current colours; the cursor follows them.
 void write_cells(Painter& p, const Target& t, int row, int column, int end) {
+    char text[MAX_TEXT_COLUMNS * 4];
+    size_t size = 0;
     for (int c = column; c < end; ++c) {
-        append_glyph(p.out, t.cells[row][c].glyph, p.options.utf8);
+        size += put_glyph(text + size, t.cells[row][c].glyph, p.options.utf8);
         p.r.shown[row][c] = t.cells[row][c];
     }
+    p.out.append(text, size);
     p.r.cursor_column = end;
     if (end >= line_cells(p.r)) // the terminal may wrap or stay: unknown
         p.r.cursor_row = p.r.cursor_column = -1;
@@ -304,8 +324,9 @@ void repeat_cells(Painter& p, const Target& t, int row, int column, int last) {
 
 // A changed cell at the cursor, its colours set: written, and where the terminal repeats glyphs,
 // the same cells after it up to the last that needs writing as one REP when that is shorter than
-// writing those that changed. Returns the column after the cells it took care of.
-int write_run(Painter& p, const Target& t, int row, int column) {
+// writing those that changed; else with the changes after it written on, before limit. Returns
+// the column after the cells it took care of.
+int write_run(Painter& p, const Target& t, int row, int column, int limit) {
     const Line& line = t.cells[row];
     const ShownCell& cell = line[column];
     if (p.options.repeat) {
@@ -323,8 +344,33 @@ int write_run(Painter& p, const Target& t, int row, int column) {
             return last + 1;
         }
     }
-    write_cells(p, t, row, column, column + 1);
-    return column + 1;
+    // The changes after it in the same colours are written on, as the next rounds of the drawing
+    // would write them: up to a blank that an erase makes, the start of a run to repeat, or an
+    // unchanged stretch more than the move over it would write again (two bytes at most, which
+    // no step is as short as).
+    constexpr int GAP_BYTES = 2;
+    bool erases = erasable(cell.attribute, p.options);
+    int end = column + 1;
+    int gap = 0;
+    for (int c = column + 1; c < limit; ++c) {
+        const ShownCell& next = line[c];
+        if (next.attribute != cell.attribute)
+            break;
+        if (same(p.r.shown[row][c], next)) {
+            gap += glyph_size(next.glyph, p.options.utf8);
+            if (gap > GAP_BYTES)
+                break;
+            continue;
+        }
+        if ((erases && cp437_blank(next.glyph)) ||
+            (p.options.repeat && c + 1 < t.columns && line[c + 1].glyph == next.glyph &&
+             line[c + 1].attribute == next.attribute))
+            break;
+        end = c + 1;
+        gap = 0;
+    }
+    write_cells(p, t, row, column, end);
+    return end;
 }
 
 int first_change(const Renderer& r, const Target& t, int row, int column) {
@@ -391,20 +437,27 @@ int draw_blanks(Painter& p, const Target& t, int row, int column) {
 
 // The first cell, in reading order, of the blanks in one colour that fill the terminal to its
 // end; t.rows * t.columns when there are none.
-int trailing_blanks(const Renderer& r, const Target& t, int& attribute) {
+int find_trailing_blanks(const Renderer& r, const Target& t, int& attribute) {
     int end = t.rows * t.columns;
     if (end == 0)
         return 0;
     attribute =
         t.beyond ? TERMINAL_COLOURS : target_line(r, t, t.rows - 1)[t.columns - 1].attribute;
-    int start = end;
-    while (start > 0) {
-        const ShownCell& cell = target_line(r, t, (start - 1) / t.columns)[(start - 1) % t.columns];
-        if (!cp437_blank(cell.glyph) || cell.attribute != attribute)
-            break;
-        --start;
+    for (int row = t.rows - 1; row >= 0; --row) {
+        const Line& line = target_line(r, t, row);
+        for (int column = t.columns - 1; column >= 0; --column)
+            if (!cp437_blank(line[column].glyph) || line[column].attribute != attribute)
+                return row * t.columns + column + 1;
     }
-    return start;
+    return 0;
+}
+
+// The same, found once a frame.
+int trailing_blanks(const Renderer& r, const Target& t, int& attribute) {
+    if (t.fill < 0)
+        t.fill = find_trailing_blanks(r, t, t.fill_attribute);
+    attribute = t.fill_attribute;
+    return t.fill;
 }
 
 // An erase of many rows at once ahead of the cells it leaves to draw, in the colour of the
@@ -434,8 +487,10 @@ int draw_changes(Painter& p, const Target& t, const Clear& clear, int fill, int 
         const Line& line = t.cells[row];
         for (int column = first_change(p.r, t, row, 0); column < t.columns;
              column = first_change(p.r, t, row, column)) {
-            if (p.out.size() > p.give_up)
+            if (p.out.size() + (p.after != nullptr ? p.after[row + 1] : 0) > p.give_up) {
+                p.gave_up = true;
                 return -1;
+            }
             int at = row * t.columns + column;
             // Changes on more than one row, all of them inside the blanks at the end: ED.
             if (at >= fill && (row < last_changed_row || refill))
@@ -455,7 +510,11 @@ int draw_changes(Painter& p, const Target& t, const Clear& clear, int fill, int 
             if (cp437_blank(cell.glyph) && erasable(cell.attribute, p.options)) {
                 column = draw_blanks(p, t, row, column);
             } else {
-                column = write_run(p, t, row, column);
+                // Up to the clear below, where it is still to come on this row.
+                int limit = below && clear.at > at && clear.at < (row + 1) * t.columns
+                                ? clear.at % t.columns
+                                : t.columns;
+                column = write_run(p, t, row, column, limit);
             }
         }
     }
@@ -623,9 +682,10 @@ void draw_shortest(Painter& p, const Target& t) {
         Painter painter{trial, p.options, p.out, from + std::min(best, room - TRIAL_SLACK)};
         draw(painter, t, clears[i]);
         size_t size = p.out.size() - from;
-        if (p.out.size() <= painter.give_up)
+        bool whole = !painter.gave_up && p.out.size() <= painter.give_up;
+        if (whole)
             size += colours_size(p.out, trial.attribute, colours, p.options.depth);
-        if (p.out.size() <= painter.give_up && size < best) {
+        if (whole && size < best) {
             best = size;
             p.out.erase(at, from - at);
             p.r = trial;
@@ -653,10 +713,14 @@ void repaint_with(Painter& p, const Target& t, int attribute) {
     set_colours(p, attribute);
     p.out += "\x1b[2J";
     // Only the tracked part: cells beyond it are never looked at before the next repaint, which
-    // any change of the terminal's size or line width brings.
-    for (int row = 0; row < t.rows; ++row)
-        std::fill(r.shown[row], r.shown[row] + t.columns,
+    // any change of the terminal's size or line width brings. One row filled, the others copied.
+    if (t.rows > 0) {
+        std::fill(r.shown[0], r.shown[0] + t.columns,
                   ShownCell{' ', static_cast<int16_t>(attribute)});
+        for (int row = 1; row < t.rows; ++row)
+            std::memcpy(r.shown[row], r.shown[0],
+                        sizeof(ShownCell) * static_cast<size_t>(t.columns));
+    }
     if (p.options.double_width_lines) // the lines may be of either width before
         set_line_widths(p, t);
     else
@@ -664,20 +728,86 @@ void repaint_with(Painter& p, const Target& t, int attribute) {
     draw(p, t);
 }
 
+// What one look at the target's cells tells the choice of clear: the blanks of each colour that
+// an erase makes, and for each row what any repaint must write for it whatever its clear: its
+// glyphs but the repeats of the one before (which REP may take), and a byte at least for each
+// run of blanks in one colour before the blanks at the end, but for those in the clear's colours.
+struct Survey {
+    int blanks[256];
+    size_t glyph_bytes[MAX_TEXT_ROWS];
+    int runs[MAX_TEXT_ROWS];
+    int own_runs[MAX_TEXT_ROWS]; // of them, runs in the terminal's own colours
+};
+
+void survey(const Renderer& r, const Target& t, const RenderOptions& options, Survey& s) {
+    std::fill(s.blanks, s.blanks + 256, 0);
+    int fill_attribute = 0;
+    int fill = trailing_blanks(r, t, fill_attribute);
+    for (int row = 0; row < t.rows; ++row) {
+        const Line& line = t.cells[row];
+        size_t bytes = 0;
+        int runs = 0;
+        int own_runs = 0;
+        int ahead = std::clamp(fill - row * t.columns, 0, t.columns); // cells before the fill
+        for (int column = 0; column < t.columns;) {
+            const ShownCell& cell = line[column];
+            if (!cp437_blank(cell.glyph)) {
+                if (!options.repeat || column == 0 || line[column - 1].glyph != cell.glyph ||
+                    line[column - 1].attribute != cell.attribute)
+                    bytes += static_cast<size_t>(glyph_size(cell.glyph, options.utf8));
+                ++column;
+                continue;
+            }
+            int start = column; // a run of blanks in one colour
+            do
+                ++column;
+            while (column < t.columns && line[column].attribute == cell.attribute &&
+                   cp437_blank(line[column].glyph));
+            if (cell.attribute != TERMINAL_COLOURS && erasable(cell.attribute, options))
+                s.blanks[cell.attribute] += column - start;
+            if (start < ahead) {
+                ++runs;
+                own_runs += cell.attribute == TERMINAL_COLOURS ? 1 : 0;
+            }
+        }
+        s.glyph_bytes[row] = bytes;
+        s.runs[row] = runs;
+        s.own_runs[row] = own_runs;
+    }
+}
+
+// The fewest bytes a repaint cleared in the given colours writes after each row, from the survey:
+// what each row must have, and a byte to move into it where it has anything.
+void bytes_after_rows(const Target& t, const Survey& s, int attribute,
+                      size_t (&after)[MAX_TEXT_ROWS + 1]) {
+    after[t.rows] = 0;
+    for (int row = t.rows - 1; row >= 0; --row) {
+        size_t bytes = s.glyph_bytes[row] + static_cast<size_t>(attribute == TERMINAL_COLOURS
+                                                                    ? s.runs[row] - s.own_runs[row]
+                                                                    : s.own_runs[row]);
+        after[row] = after[row + 1] + (bytes > 0 ? bytes + 1 : 0);
+    }
+}
+
+// A renderer's state into another, with the cells of its first rows: what a repaint's trial
+// takes and gives. The cells beyond the tracked part are not looked at before the next repaint.
+void copy_state(Renderer& to, const Renderer& from, int rows) {
+    constexpr size_t CELLS_AT = offsetof(Renderer, shown);
+    constexpr size_t CELLS_END = CELLS_AT + sizeof(Renderer::shown);
+    std::memcpy(static_cast<void*>(&to), &from, CELLS_AT + sizeof(Renderer::shown[0]) * rows);
+    std::memcpy(reinterpret_cast<char*>(&to) + CELLS_END,
+                reinterpret_cast<const char*>(&from) + CELLS_END, sizeof(Renderer) - CELLS_END);
+}
+
 // The terminal's state is unknown: a clear screen in the colours that leave the least to draw,
 // the terminal's own or those of the most common blanks. Only the terminal's own where it
 // reaches beyond the tracked part, which must stay in them.
 void repaint(Painter& p, const Target& t) {
     int candidates[3] = {TERMINAL_COLOURS, TERMINAL_COLOURS, TERMINAL_COLOURS};
+    static Survey found;
     if (!t.beyond) {
-        int counts[256] = {};
-        for (int row = 0; row < t.rows; ++row)
-            for (int column = 0; column < t.columns; ++column) {
-                const ShownCell& cell = t.cells[row][column];
-                if (cp437_blank(cell.glyph) && cell.attribute != TERMINAL_COLOURS &&
-                    erasable(cell.attribute, p.options))
-                    ++counts[cell.attribute];
-            }
+        survey(p.r, t, p.options, found);
+        int* counts = found.blanks;
         for (int k = 1; k < 3; ++k) {
             int* most = std::max_element(counts, counts + 256);
             if (*most > 0) {
@@ -699,23 +829,25 @@ void repaint(Painter& p, const Target& t) {
     for (int i = 0; i < count; ++i) {
         int k = (i + 1) % count; // the commonest blanks first, the terminal's own last
         Renderer& trial = trials[k];
-        constexpr size_t CELLS_AT = offsetof(Renderer, shown);
-        constexpr size_t CELLS_END = CELLS_AT + sizeof(Renderer::shown);
-        std::memcpy(static_cast<void*>(&trial), &p.r, CELLS_AT);
-        std::memcpy(reinterpret_cast<char*>(&trial) + CELLS_END,
-                    reinterpret_cast<const char*>(&p.r) + CELLS_END, sizeof(Renderer) - CELLS_END);
         std::string& bytes = trial_bytes[k];
         bytes.clear();
         Painter trial_painter{trial, p.options, bytes};
-        if (best >= 0)
+        static size_t after[MAX_TEXT_ROWS + 1];
+        if (best >= 0) {
             trial_painter.give_up = trial_bytes[best].size() - (k < best ? 0 : 1);
+            bytes_after_rows(t, found, candidates[k], after);
+            if (after[0] + 4 > trial_painter.give_up) // the clear and what it leaves: longer
+                continue;
+            trial_painter.after = after;
+        }
+        copy_state(trial, p.r, 0);
         repaint_with(trial_painter, t, candidates[k]);
-        bool whole = bytes.size() <= trial_painter.give_up;
+        bool whole = !trial_painter.gave_up && bytes.size() <= trial_painter.give_up;
         if (whole && (best < 0 || bytes.size() < trial_bytes[best].size() ||
                       (bytes.size() == trial_bytes[best].size() && k < best)))
             best = k;
     }
-    p.r = trials[best];
+    copy_state(p.r, trials[best], t.rows);
     p.out += trial_bytes[best];
 }
 
@@ -834,15 +966,8 @@ void put_notice(Target& t, const std::string& text) {
 } // namespace
 
 void append_glyph(std::string& out, uint8_t glyph, bool utf8) {
-    if (glyph == 255 || !utf8) { // 255 is a blank on the PC
-        out += glyph == 255 ? ' ' : CP437_ASCII[glyph];
-        return;
-    }
-    char32_t codepoint = CP437_CODEPOINTS[glyph];
-    if (codepoint < 0x80) // most of any frame: one byte, no call
-        out += static_cast<char>(codepoint);
-    else
-        append_utf8(out, codepoint);
+    char text[4];
+    out.append(text, put_glyph(text, glyph, utf8));
 }
 
 void renderer_invalidate(Renderer& renderer) {
@@ -879,11 +1004,12 @@ void render_frame(Renderer& r, const VideoAdapter& video, int terminal_rows, int
         if (!t.looked[row])
             continue;
         ++r.rows_looked;
-        for (int column = 0; column < t.columns; ++column)
+        int inside = row < rows ? std::min(columns, t.columns) : 0;
+        for (int column = 0; column < inside; ++column)
             t.cells[row][column] =
-                row < rows && column < columns
-                    ? ShownCell{video.cells[row][column].glyph, video.cells[row][column].attribute}
-                    : ShownCell{' ', TERMINAL_COLOURS};
+                ShownCell{video.cells[row][column].glyph, video.cells[row][column].attribute};
+        std::fill(t.cells[row] + inside, t.cells[row] + t.columns,
+                  ShownCell{' ', TERMINAL_COLOURS});
     }
     if (outside)
         put_notice(t, notice_text(terminal_columns, terminal_rows, video));
