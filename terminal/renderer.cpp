@@ -636,6 +636,23 @@ int clears_to_try(const Renderer& r, const Target& t, const RenderOptions& optio
     return count;
 }
 
+// A renderer's state into another, with the cells of its first rows: what a trial takes and
+// gives. The cells beyond the tracked part are not looked at before the next repaint.
+void copy_state(Renderer& to, const Renderer& from, int rows) {
+    constexpr size_t CELLS_AT = offsetof(Renderer, shown);
+    constexpr size_t CELLS_END = CELLS_AT + sizeof(Renderer::shown);
+    std::memcpy(static_cast<void*>(&to), &from, CELLS_AT + sizeof(Renderer::shown[0]) * rows);
+    std::memcpy(reinterpret_cast<char*>(&to) + CELLS_END,
+                reinterpret_cast<const char*>(&from) + CELLS_END, sizeof(Renderer) - CELLS_END);
+}
+
+// The renderers that trials draw on, shared by a repaint's trials and a frame's: never both in
+// one frame.
+Renderer (&trial_renderers())[3] {
+    static Renderer trials[3];
+    return trials;
+}
+
 // The bytes of the SGR from one attribute to another, measured in the room after the output.
 size_t colours_size(std::string& out, int before, int attribute, ColourDepth depth) {
     if (before == attribute)
@@ -658,7 +675,8 @@ constexpr size_t TRIAL_SLACK = 256;
 
 // The changes drawn as they come, or after a clear where one makes it shorter, counting the
 // colours it leaves set where they differ from those the next frame would find otherwise. A
-// trial draws after the frame, in the room its output already has: nothing is allocated.
+// trial draws after the frame, in the room its output already has: nothing is allocated unless
+// the frame and a trial are more than that.
 void draw_shortest(Painter& p, const Target& t) {
     Clear clears[2];
     int count = p.r.rows_looked < CLEAR_ROWS ? 0 : clears_to_try(p.r, t, p.options, clears);
@@ -666,20 +684,19 @@ void draw_shortest(Painter& p, const Target& t) {
         draw(p, t);
         return;
     }
-    static Renderer before;
-    static Renderer trial;
-    before = p.r;
+    Renderer& before = trial_renderers()[0];
+    Renderer& trial = trial_renderers()[1];
+    copy_state(before, p.r, t.rows);
     size_t at = p.out.size();
     draw(p, t);
     int colours = p.r.attribute;
     size_t best = p.out.size() - at;
     for (int i = 0; i < count; ++i) {
         size_t from = p.out.size();
-        size_t room = p.out.capacity() - from;
-        if (room <= TRIAL_SLACK)
-            break;
-        trial = before;
-        Painter painter{trial, p.options, p.out, from + std::min(best, room - TRIAL_SLACK)};
+        if (p.out.capacity() - from < best + TRIAL_SLACK) // only a frame of many bytes
+            p.out.reserve(from + best + TRIAL_SLACK);
+        copy_state(trial, before, t.rows);
+        Painter painter{trial, p.options, p.out, from + best};
         draw(painter, t, clears[i]);
         size_t size = p.out.size() - from;
         bool whole = !painter.gave_up && p.out.size() <= painter.give_up;
@@ -688,7 +705,7 @@ void draw_shortest(Painter& p, const Target& t) {
         if (whole && size < best) {
             best = size;
             p.out.erase(at, from - at);
-            p.r = trial;
+            copy_state(p.r, trial, t.rows);
         } else {
             p.out.resize(from);
         }
@@ -789,22 +806,12 @@ void bytes_after_rows(const Target& t, const Survey& s, int attribute,
     }
 }
 
-// A renderer's state into another, with the cells of its first rows: what a repaint's trial
-// takes and gives. The cells beyond the tracked part are not looked at before the next repaint.
-void copy_state(Renderer& to, const Renderer& from, int rows) {
-    constexpr size_t CELLS_AT = offsetof(Renderer, shown);
-    constexpr size_t CELLS_END = CELLS_AT + sizeof(Renderer::shown);
-    std::memcpy(static_cast<void*>(&to), &from, CELLS_AT + sizeof(Renderer::shown[0]) * rows);
-    std::memcpy(reinterpret_cast<char*>(&to) + CELLS_END,
-                reinterpret_cast<const char*>(&from) + CELLS_END, sizeof(Renderer) - CELLS_END);
-}
-
 // The terminal's state is unknown: a clear screen in the colours that leave the least to draw,
 // the terminal's own or those of the most common blanks. Only the terminal's own where it
 // reaches beyond the tracked part, which must stay in them.
 void repaint(Painter& p, const Target& t) {
     int candidates[3] = {TERMINAL_COLOURS, TERMINAL_COLOURS, TERMINAL_COLOURS};
-    static Survey found;
+    Survey found;
     if (!t.beyond) {
         survey(p.r, t, p.options, found);
         int* counts = found.blanks;
@@ -816,39 +823,42 @@ void repaint(Painter& p, const Target& t) {
             }
         }
     }
-    // The trials and their bytes kept from one repaint to the next: no allocation. A trial takes
-    // the renderer without its cells, which the clear sets anyway, and gives up once it is longer
-    // than the best so far; the commonest blanks go first, as they win most often, and of trials
-    // as short as each other the earlier candidate wins, as it always has.
-    static Renderer trials[3];
-    static std::string trial_bytes[3];
     int count = 1;
     while (count < 3 && candidates[count] != TERMINAL_COLOURS)
         ++count;
-    int best = -1;
-    for (int i = 0; i < count; ++i) {
-        int k = (i + 1) % count; // the commonest blanks first, the terminal's own last
-        Renderer& trial = trials[k];
-        std::string& bytes = trial_bytes[k];
-        bytes.clear();
-        Painter trial_painter{trial, p.options, bytes};
-        static size_t after[MAX_TEXT_ROWS + 1];
-        if (best >= 0) {
-            trial_painter.give_up = trial_bytes[best].size() - (k < best ? 0 : 1);
-            bytes_after_rows(t, found, candidates[k], after);
-            if (after[0] + 4 > trial_painter.give_up) // the clear and what it leaves: longer
-                continue;
-            trial_painter.after = after;
-        }
+    // The commonest blanks first, as they win most often, straight on the renderer and into the
+    // output; each other candidate on a trial renderer in the room after, given up once it is
+    // longer than the best so far or once it cannot be shorter, and kept where it is shorter.
+    // Of trials as short as each other the earlier candidate wins, as it always has.
+    size_t at = p.out.size();
+    int best = count > 1 ? 1 : 0;
+    repaint_with(p, t, candidates[best]);
+    size_t best_size = p.out.size() - at;
+    for (int k = 2; k <= count; ++k) {
+        int candidate = k % count; // the terminal's own last
+        size_t give_up = best_size - (candidate < best ? 0 : 1);
+        size_t after[MAX_TEXT_ROWS + 1];
+        bytes_after_rows(t, found, candidates[candidate], after);
+        if (after[0] + 4 > give_up) // the clear and what it leaves: longer
+            continue;
+        size_t from = p.out.size();
+        if (p.out.capacity() - from < give_up + TRIAL_SLACK) // only a frame of many colours
+            p.out.reserve(from + give_up + TRIAL_SLACK);
+        Renderer& trial = trial_renderers()[0];
         copy_state(trial, p.r, 0);
-        repaint_with(trial_painter, t, candidates[k]);
-        bool whole = !trial_painter.gave_up && bytes.size() <= trial_painter.give_up;
-        if (whole && (best < 0 || bytes.size() < trial_bytes[best].size() ||
-                      (bytes.size() == trial_bytes[best].size() && k < best)))
-            best = k;
+        Painter painter{trial, p.options, p.out, from + give_up, after};
+        repaint_with(painter, t, candidates[candidate]);
+        size_t size = p.out.size() - from;
+        if (!painter.gave_up && size <= give_up &&
+            (size < best_size || (size == best_size && candidate < best))) {
+            p.out.erase(at, from - at);
+            copy_state(p.r, trial, t.rows);
+            best = candidate;
+            best_size = size;
+        } else {
+            p.out.resize(from);
+        }
     }
-    copy_state(p.r, trials[best], t.rows);
-    p.out += trial_bytes[best];
 }
 
 // The shape of the PC cursor: scan lines from the top half make a block, else an underline.
