@@ -3,7 +3,8 @@
 // run of unchanged cells in the current colours is written again instead of jumping over it.
 // Runs of blanks are erased (EL, ECH, ED) where the terminal erases in their colour and that is
 // shorter, and where many rows become blanks of one colour a single erase of them all is tried.
-// Colour changes carry only what changes. Only the rows that the adapter says have changed since
+// Colour changes carry only what changes, and where a frame's colours would go back to those set
+// before, their changes are tried first. Only the rows that the adapter says have changed since
 // the last frame are looked at, and a frame allocates nothing once the output has its room.
 #include "terminal/renderer.h"
 
@@ -210,6 +211,9 @@ struct Painter {
     // them), so that it stops once its bytes and those are more.
     const size_t* after = nullptr;
     bool gave_up = false;
+    // How often the colours went back to these (a PC attribute or the terminal's own).
+    int back_to = UNKNOWN_COLOURS;
+    int returns = 0;
 };
 
 void move_to(Painter& p, const Line& line, int row, int column) {
@@ -229,6 +233,7 @@ void move_to(Painter& p, const Line& line, int row, int column) {
         }
         out += 'H';
     } else {
+        int from = std::max(r.cursor_column, 0); // known: a step needs a known cursor
         if (r.cursor_row < row)
             append_steps(out, row - r.cursor_row, 'B');
         else if (r.cursor_row > row)
@@ -240,13 +245,13 @@ void move_to(Painter& p, const Line& line, int row, int column) {
             out += '\r';
             break;
         case Along::left:
-            append_steps(out, r.cursor_column - column, 'D');
+            append_steps(out, from - column, 'D');
             break;
         case Along::right:
-            append_steps(out, column - r.cursor_column, 'C');
+            append_steps(out, column - from, 'C');
             break;
         case Along::again:
-            for (int c = r.cursor_column; c < column; ++c)
+            for (int c = from; c < column; ++c)
                 append_glyph(out, line[c].glyph, p.options.utf8);
             break;
         case Along::return_right:
@@ -267,6 +272,7 @@ void move_to(Painter& p, const Line& line, int row, int column) {
 void set_colours(Painter& p, int attribute) {
     if (p.r.attribute == attribute)
         return;
+    p.returns += attribute == p.back_to ? 1 : 0;
     if (attribute == TERMINAL_COLOURS)
         p.out += "\x1b[m";
     else
@@ -465,10 +471,12 @@ int trailing_blanks(const Renderer& r, const Target& t, int& attribute) {
 // cell to the end (ED), after which the blanks at the end are erased again in their own colour.
 // Only over cells that are blanks in that colour or change anyway, so that it spoils nothing.
 struct Clear {
-    enum Kind : uint8_t { none, above, below } kind = none;
+    enum Kind : uint8_t { none, above, below, first } kind = none;
     int at = 0; // above: the last cell erased; below: the first cell it may start at
     int attribute = 0;
 };
+// Not a clear but an order: first the changes in the colours the terminal has now (attribute),
+// then the others, so that the colours go back to them no more.
 
 // What an erase leaves on the tracked cells from one, in reading order, up to another.
 void erased(Renderer& r, const Target& t, int from, int to, int attribute) {
@@ -482,6 +490,7 @@ int draw_changes(Painter& p, const Target& t, const Clear& clear, int fill, int 
                  int last_changed_row) {
     int end = t.rows * t.columns;
     bool below = clear.kind == Clear::below;
+    bool only = clear.kind == Clear::first; // only the changes in its colours
     bool refill = false; // the clear below erased the blanks at the end in another colour
     for (int row = std::max(first_changed_row, 0); row <= last_changed_row; ++row) {
         const Line& line = t.cells[row];
@@ -490,6 +499,10 @@ int draw_changes(Painter& p, const Target& t, const Clear& clear, int fill, int 
             if (p.out.size() + (p.after != nullptr ? p.after[row + 1] : 0) > p.give_up) {
                 p.gave_up = true;
                 return -1;
+            }
+            if (only && line[column].attribute != clear.attribute) {
+                ++column; // later
+                continue;
             }
             int at = row * t.columns + column;
             // Changes on more than one row, all of them inside the blanks at the end: ED.
@@ -542,6 +555,11 @@ void draw(Painter& p, const Target& t, const Clear& clear = Clear{}) {
             first_changed_row = first_changed_row < 0 ? row : first_changed_row;
             last_changed_row = row;
         }
+    if (clear.kind == Clear::first) {
+        draw_changes(p, t, clear, end, first_changed_row, last_changed_row);
+        draw(p, t);
+        return;
+    }
     // The blanks at the end matter only to changes on more than one row.
     int fill_attribute = 0;
     int fill = end;
@@ -596,7 +614,7 @@ bool worth_clearing(const Renderer& r, const Target& t, int from, int to, int at
 // The clears worth a trial for changes on more than one row, where the terminal erases in the
 // colours they need: up to two.
 int clears_to_try(const Renderer& r, const Target& t, const RenderOptions& options,
-                  Clear (&clears)[2]) {
+                  Clear (&clears)[3]) {
     int count = 0;
     int end = t.rows * t.columns;
     if (r.double_lines == 1 || end == 0)
@@ -678,17 +696,20 @@ constexpr size_t TRIAL_SLACK = 256;
 // trial draws after the frame, in the room its output already has: nothing is allocated unless
 // the frame and a trial are more than that.
 void draw_shortest(Painter& p, const Target& t) {
-    Clear clears[2];
-    int count = p.r.rows_looked < CLEAR_ROWS ? 0 : clears_to_try(p.r, t, p.options, clears);
-    if (count == 0) {
+    if (p.r.rows_looked < CLEAR_ROWS) {
         draw(p, t);
         return;
     }
+    Clear clears[3];
+    int count = clears_to_try(p.r, t, p.options, clears);
     Renderer& before = trial_renderers()[0];
     Renderer& trial = trial_renderers()[1];
     copy_state(before, p.r, t.rows);
     size_t at = p.out.size();
+    p.back_to = p.r.attribute;
     draw(p, t);
+    if (p.returns > 0 && p.back_to >= TERMINAL_COLOURS) // the colours went back to those before
+        clears[count++] = Clear{Clear::first, 0, p.back_to};
     int colours = p.r.attribute;
     size_t best = p.out.size() - at;
     for (int i = 0; i < count; ++i) {

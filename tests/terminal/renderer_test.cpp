@@ -816,6 +816,34 @@ TEST(Renderer, ModeSwitchesAreDiffedAgainstTheTerminal) {
     }
 }
 
+// Where a frame's changes would take the colours away and back (the screen narrowed to 40
+// columns, the rest of each row to the terminal's own colours, with a cell or two of the menu's
+// on the rows between), the changes in the colours set now go first: one change of colours.
+TEST(Renderer, ChangesInTheColoursSetNowGoFirst) {
+    for (bool bce : {true, false}) {
+        RenderOptions options{ColourDepth::ansi16, true, true, bce};
+        Renderer r{};
+        renderer_invalidate(r);
+        ModelTerminal t(25, 80, bce);
+        VideoAdapter wide = blank_screen(25, 80, 0x70);
+        put(wide, 3, 30, "Yes", 0x70);
+        put(wide, 10, 35, "PAS", 0x70);
+        put(wide, 24, 0, "x", 0x70); // the last drawn in the menu's colours
+        t.feed(frame(r, wide, 25, 80, options));
+        VideoAdapter narrow = blank_screen(25, 40, 0x70);
+        put(narrow, 3, 30, "No", 0x70);
+        put(narrow, 10, 35, "S", 0x70);
+        narrow.mode_count = 1;
+        std::string out = frame(r, narrow, 25, 80, options);
+        t.feed(out);
+        expect_shows(t, narrow, options);
+        std::string shown = picture(out);
+        EXPECT_EQ(shown.find("\\e[30;47m"), std::string::npos) << bce << ": " << shown;
+        EXPECT_LT(shown.find("No"), shown.find("\\e[m")) << bce << ": " << shown;
+        EXPECT_LT(shown.find("S"), shown.find("\\e[m")) << bce << ": " << shown;
+    }
+}
+
 // The adapter after a frame, its rows marked changed only where their cells differ.
 VideoAdapter marked(const VideoAdapter& before, VideoAdapter after) {
     std::copy(before.row_changes, before.row_changes + MAX_TEXT_ROWS, after.row_changes);
