@@ -1,6 +1,7 @@
 // The PC's character set as the terminal draws it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,8 @@ extern const char CP437_ASCII[257];
 int cp437_from_codepoint(char32_t codepoint);
 
 void append_utf8(std::string& out, char32_t codepoint);
+// The same at out, which has room for four bytes; returns how many it wrote.
+size_t write_utf8(char* out, char32_t codepoint);
 
 // Code page 437 draws 0 and 255 as blanks too.
 inline bool cp437_blank(uint8_t glyph) {

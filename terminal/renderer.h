@@ -62,7 +62,8 @@ void renderer_invalidate(Renderer& renderer);
 // like any other. Where the terminal draws double-width lines, the 40-column mode is drawn double
 // width when it fits so. When anything drawn (a character or the cursor) falls outside the
 // terminal, its last row says so in NOTICE_ATTRIBUTE. The cursor takes the foreground colour of
-// its cell.
+// its cell. Other ways of drawing a frame are tried in the room out has beyond its bytes: reserve
+// it once (two bytes a cell), and a frame allocates nothing unless it and a trial need more.
 void render_frame(Renderer& renderer, const VideoAdapter& video, int terminal_rows,
                   int terminal_columns, const RenderOptions& options, std::string& out);
 

@@ -13,8 +13,11 @@ wait_for "  No such file or directory"
 t send-keys -t main Enter
 wait_for "  KOB 1.0 - configuration utility"
 wait_for "  e: Set colors"
-# The PC's black on light grey as tmux's 256 colours have them (grey 168 for the VGA's 170).
-screen -e | grep -q $'\e\\[38;5;16m\e\\[48;5;248m' || fail "menu not drawn black on light grey"
+# The PC's black on light grey as tmux's 256 colours have them (grey 168 for the VGA's 170):
+# the title's text in both, whether the blanks before it were erased or written.
+title=$(screen -e | grep -F "KOB 1.0")
+[[ "$title" == *$'\e[38;5;16m'* && "$title" == *$'\e[48;5;248m'* ]] ||
+    fail "menu not drawn black on light grey"
 
 t send-keys -t main Escape
 wait_for "  Save this configuration [Y/N]?"
@@ -37,7 +40,9 @@ end_run
 start_pane 80 25 "env KOBCFG_PALETTE=terminal sh wrap.sh"
 past_error_screen
 wait_for "  e: Set colors"
-screen -e | grep -q $'\e\\[30m\e\\[47m' || fail "KOBCFG_PALETTE=terminal: menu not in the palette"
+title=$(screen -e | grep -F "KOB 1.0")
+[[ "$title" == *$'\e[30m'* && "$title" == *$'\e[47m'* ]] ||
+    fail "KOBCFG_PALETTE=terminal: menu not in the palette"
 screen -e | grep -q $'\e\\[38;5;' && fail "KOBCFG_PALETTE=terminal: 256-colour entries drawn"
 answer_save n
 wait_for "status=0"

@@ -41,6 +41,9 @@ std::string picture(const std::string& bytes) {
     return out;
 }
 
+// The room the program's output has, as it reserves it once: the renderer tries shorter ways in it.
+constexpr size_t FRAME_ROOM = 2 * MAX_TEXT_ROWS * MAX_TEXT_COLUMNS;
+
 // The tests write cells directly: every row counts as changed.
 std::string frame(Renderer& r, const VideoAdapter& v, int rows = 25, int columns = 80,
                   const RenderOptions& options = COLOUR) {
@@ -51,6 +54,7 @@ std::string frame(Renderer& r, const VideoAdapter& v, int rows = 25, int columns
     for (int row = 0; row < MAX_TEXT_ROWS; ++row)
         changed.row_changes[row] = counts[row] + 1;
     std::string out;
+    out.reserve(FRAME_ROOM);
     render_frame(r, changed, rows, columns, options, out);
     return out;
 }
@@ -318,6 +322,11 @@ struct ModelTerminal {
                 for (int r = row + 1; r < rows; ++r)
                     for (int c = 0; c < columns; ++c)
                         erase(r, c);
+            } else if (n[0] == 1) { // from the top left to the cursor, inclusive
+                for (int r = 0; r < row; ++r)
+                    for (int c = 0; c < columns; ++c)
+                        erase(r, c);
+                erase_cells(0, here + 1);
             } else if (n[0] == 2) {
                 erase_cells(0, 0);
                 for (int r = 0; r < rows; ++r)
@@ -520,7 +529,51 @@ TEST(Renderer, ShortGapsAreRewrittenAndColourChangesKeptFew) {
     put(v, 0, 20, "Y", 0x07); // a long gap: a forward move
     put(v, 0, 22, "Z", 0x4F); // a gap cell in the current colours: written again
     put(v, 0, 24, "W", 0x07); // a gap cell in other colours: jumped
-    EXPECT_EQ(picture(frame(r, v)), "\\e[38DXdX\\e[15CYv\\e[97;41mZ\\e[C\\e[37;40mW");
+    EXPECT_EQ(picture(frame(r, v)), "\rabXdX\\e[15CYv\\e[97;41mZ\\e[C\\e[37;40mW");
+}
+
+// A move to a row's first cells after a longer row goes back to the first column: CR and the
+// cells before written again where they are in the current colours, CR and a step right where
+// that is shorter, CUP where the cursor is unknown (after the last column).
+TEST(Renderer, MovesBeginTheRowAgainWhereThatIsShorter) {
+    struct Case {
+        const char* name;
+        int row; // the changed cell, after a frame with text on rows 0 to 2
+        int column;
+        uint8_t before_attribute; // of the cells before it on its row
+        bool last_column;         // the frame before ends with the cursor after the last column
+        bool double_width;        // 40 columns drawn double width
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"indented by two", 2, 2, 0x17, false, false, "\n\r  X"},
+        {"the first column", 2, 0, 0x17, false, false, "\n\rX"},
+        {"column 1, the cell before in other colours", 2, 1, 0x4F, false, false, "\n\r\\e[CX"},
+        {"indented by two, in other colours: CUP as short", 2, 2, 0x4F, false, false, "\\e[3;3HX"},
+        {"after the last column", 2, 2, 0x17, true, false, "\\e[3;3HX"},
+        {"on a double-width row", 2, 2, 0x17, false, true, "\n\r  X"},
+        {"column 1 on a double-width row", 2, 1, 0x4F, false, true, "\n\r\\e[CX"},
+    };
+    for (const Case& c : cases) {
+        RenderOptions options{ColourDepth::ansi16, true, true, true, false, c.double_width};
+        int columns = c.double_width ? 40 : 80;
+        Renderer r{};
+        renderer_invalidate(r);
+        ModelTerminal t(25, 80, true);
+        VideoAdapter v = blank_screen(25, static_cast<int16_t>(columns), 0x17);
+        put(v, 2, 0, std::string(static_cast<size_t>(c.column), ' '), c.before_attribute);
+        put(v, 2, c.column, "x", 0x17);
+        t.feed(frame(r, v, 25, 80, options));
+        // The row before the change ends half way, or at the last column.
+        put(v, 1, 0, std::string(static_cast<size_t>(c.last_column ? columns : columns / 2), 'a'),
+            0x17);
+        t.feed(frame(r, v, 25, 80, options));
+        put(v, 2, c.column, "X", 0x17);
+        std::string out = frame(r, v, 25, 80, options);
+        EXPECT_EQ(picture(out), c.bytes) << c.name;
+        t.feed(out);
+        expect_shows(t, v, options);
+    }
 }
 
 TEST(Renderer, StoredControlBytesComeOutAsGlyphs) {
@@ -615,11 +668,11 @@ TEST(Renderer, BlankRunsAreErasedOrWrittenWhicheverIsShorter) {
     };
     const std::string letters = std::string(70, 'x');
     const Case cases[] = {
-        {"two blanks: written", 80, true, "abcdefghij", "ab  efghij", "\\e[8D  "},
-        {"ten blanks: ECH", 80, true, "abcdefghijklmnop", "a          lmnop", "\\e[15D\\e[10X"},
+        {"two blanks: written", 80, true, "abcdefghij", "ab  efghij", "\rab  "},
+        {"ten blanks: ECH", 80, true, "abcdefghijklmnop", "a          lmnop", "\ra\\e[10X"},
         {"blank 0 and 255 too", 80, true, "abcdefghijklmnop", "a\xff\xff\xff\xff\xff  \x01",
-         "\\e[15D       ☺\\e[K"},
-        {"the move after counts", 80, true, "abcdefgh", "a     gX", "\\e[7D     gX"},
+         "\ra       ☺\\e[K"},
+        {"the move after counts", 80, true, "abcdefgh", "a     gX", "\ra     gX"},
         {"to the last column: EL", 80, true, letters + "abcdefghij", letters, "\\e[1;71H\\e[K"},
         {"the terminal is wider: ECH", 100, true, letters + "abcdefghij", letters,
          "\\e[1;71H\\e[10X"},
@@ -704,8 +757,7 @@ TEST(Renderer, RepaintClearsInTheCommonestColours) {
         t.feed(out);
         expect_shows(t, v, options);
         if (c.bce && c.terminal_columns == 80) { // nothing but the text on the clear
-            EXPECT_EQ(picture(out),
-                      "\\e[0;37;44m\\e[2J\\e[3;3HHello\n\\e[5D\\e[30;47mWorld\\e[?25l");
+            EXPECT_EQ(picture(out), "\\e[0;37;44m\\e[2J\\e[3;3HHello\n\r  \\e[30;47mWorld\\e[?25l");
         }
         if (!c.bce) { // every blank of the PC written
             EXPECT_GT(out.size(), 2000u);
@@ -764,6 +816,108 @@ TEST(Renderer, ModeSwitchesAreDiffedAgainstTheTerminal) {
     }
 }
 
+// Where a frame's changes would take the colours away and back (the screen narrowed to 40
+// columns, the rest of each row to the terminal's own colours, with a cell or two of the menu's
+// on the rows between), the changes in the colours set now go first: one change of colours.
+TEST(Renderer, ChangesInTheColoursSetNowGoFirst) {
+    for (bool bce : {true, false}) {
+        RenderOptions options{ColourDepth::ansi16, true, true, bce};
+        Renderer r{};
+        renderer_invalidate(r);
+        ModelTerminal t(25, 80, bce);
+        VideoAdapter wide = blank_screen(25, 80, 0x70);
+        put(wide, 3, 30, "Yes", 0x70);
+        put(wide, 10, 35, "PAS", 0x70);
+        put(wide, 24, 0, "x", 0x70); // the last drawn in the menu's colours
+        t.feed(frame(r, wide, 25, 80, options));
+        VideoAdapter narrow = blank_screen(25, 40, 0x70);
+        put(narrow, 3, 30, "No", 0x70);
+        put(narrow, 10, 35, "S", 0x70);
+        narrow.mode_count = 1;
+        std::string out = frame(r, narrow, 25, 80, options);
+        t.feed(out);
+        expect_shows(t, narrow, options);
+        std::string shown = picture(out);
+        EXPECT_EQ(shown.find("\\e[30;47m"), std::string::npos) << bce << ": " << shown;
+        EXPECT_LT(shown.find("No"), shown.find("\\e[m")) << bce << ": " << shown;
+        EXPECT_LT(shown.find("S"), shown.find("\\e[m")) << bce << ": " << shown;
+    }
+}
+
+// The adapter after a frame, its rows marked changed only where their cells differ.
+VideoAdapter marked(const VideoAdapter& before, VideoAdapter after) {
+    std::copy(before.row_changes, before.row_changes + MAX_TEXT_ROWS, after.row_changes);
+    for (int row = 0; row < MAX_TEXT_ROWS; ++row)
+        for (int column = 0; column < MAX_TEXT_COLUMNS; ++column)
+            if (before.cells[row][column].glyph != after.cells[row][column].glyph ||
+                before.cells[row][column].attribute != after.cells[row][column].attribute) {
+                ++after.row_changes[row];
+                break;
+            }
+    return after;
+}
+
+// Where most rows change to blanks of one colour, one erase makes them all: from the top left
+// to the end of the screen's rows (ED 1) when the whole background changes, or from the first
+// change to the end (ED) when a dialog closes, with the rows beyond the PC's screen erased back
+// to the terminal's own colours. Rows that did not change but lie in the erase are drawn again;
+// where the terminal is wider than the screen, or erases in no colour, none of it.
+TEST(Renderer, ManyRowsBecomingBlankAreErasedAtOnce) {
+    VideoAdapter error = blank_screen(25, 80, 0x07);
+    put(error, 1, 2, "Error reading the file", 0x07);
+    put(error, 3, 2, "Press a key", 0x07);
+    VideoAdapter menu = blank_screen(25, 80, 0x70);
+    for (int row = 1; row < 22; ++row)
+        put(menu, row, 2, std::to_string(row) + ": a setting of the menu", 0x70);
+    VideoAdapter closed = menu; // a dialog leaves its first row and nothing below
+    for (int row = 2; row < 25; ++row)
+        put(closed, row, 0, std::string(80, ' '), 0x70);
+    struct Case {
+        const char* name;
+        int rows;
+        int columns;
+        bool bce;
+        const VideoAdapter* before;
+        const VideoAdapter* after;
+        const char* erase; // expected in the frame, or null: none in the PC's colours
+        size_t most_bytes;
+    };
+    const Case cases[] = {
+        {"the background changes", 50, 80, true, &error, &menu, "\\e[25;80H\\e[30;47m\\e[1J", 640},
+        {"on a terminal as tall as the screen", 25, 80, true, &error, &menu, "\\e[30;47m\\e[2J",
+         640},
+        {"a dialog closes", 50, 80, true, &menu, &closed, "\\e[J\\e[26H\\e[m\\e[J", 60},
+        {"a dialog closes, the terminal as tall", 25, 80, true, &menu, &closed, "\\e[J", 40},
+        {"a wider terminal", 50, 100, true, &menu, &closed, nullptr, 200},
+        {"no bce", 50, 80, false, &menu, &closed, nullptr, 2000},
+    };
+    for (const Case& c : cases) {
+        RenderOptions options{ColourDepth::ansi16, true, true, c.bce};
+        Renderer r{};
+        renderer_invalidate(r);
+        ModelTerminal t(c.rows, c.columns, c.bce);
+        VideoAdapter before = *c.before;
+        std::string first;
+        first.reserve(FRAME_ROOM);
+        render_frame(r, before, c.rows, c.columns, options, first);
+        t.feed(first);
+        VideoAdapter after = marked(before, *c.after);
+        std::string out;
+        out.reserve(FRAME_ROOM);
+        render_frame(r, after, c.rows, c.columns, options, out);
+        t.feed(out);
+        expect_shows(t, after, options);
+        std::string shown = picture(out);
+        if (c.erase != nullptr) {
+            EXPECT_NE(shown.find(c.erase), std::string::npos) << c.name << ": " << shown;
+        } else {
+            EXPECT_EQ(shown.find("\\e[1J"), std::string::npos) << c.name << ": " << shown;
+            EXPECT_EQ(shown.find("\\e[J"), std::string::npos) << c.name << ": " << shown;
+        }
+        EXPECT_LE(out.size(), c.most_bytes) << c.name << ": " << shown;
+    }
+}
+
 TEST(Renderer, RandomFramesKeepTheTerminalEqualToTheAdapter) {
     struct Size {
         int rows;
@@ -777,56 +931,95 @@ TEST(Renderer, RandomFramesKeepTheTerminalEqualToTheAdapter) {
         {ColourDepth::direct, true, true, true, true, true},
         {ColourDepth::direct, true, true, false, true, false, true}, // REP, no bce
         {ColourDepth::ansi256, true, true, true, false, true, true}, // REP with bce
+        {ColourDepth::ansi16, true, true, false, false, true, true}, // double width, no bce
     };
     for (const RenderOptions& options : configurations) {
         bool bce = options.bce;
         for (Size size : {Size{25, 80}, Size{50, 80}, Size{30, 100}, Size{20, 60}}) {
-            std::mt19937 random(7);
-            Renderer r{};
-            renderer_invalidate(r);
-            ModelTerminal t(size.rows, size.columns, bce);
-            VideoAdapter v = blank_screen(25, 80);
-            auto attribute = [&random] {
-                return static_cast<uint8_t>(random() % 4 == 0 ? random() : 7);
-            };
-            for (int step = 0; step < 200; ++step) {
-                if (random() % 20 == 0) { // a mode switch clears in one colour
-                    uint8_t fill = attribute();
-                    int16_t rows = random() % 2 ? 25 : 50;
-                    int16_t columns = random() % 2 ? 40 : 80;
-                    uint32_t modes = v.mode_count + 1;
-                    v = blank_screen(rows, columns, fill);
-                    v.mode_count = modes;
+            // Every row marked changed, or only those that are, as the adapter marks them.
+            for (bool every_row : {true, false}) {
+                std::mt19937 random(7);
+                Renderer r{};
+                renderer_invalidate(r);
+                ModelTerminal t(size.rows, size.columns, bce);
+                VideoAdapter v = blank_screen(25, 80);
+                auto attribute = [&random] {
+                    return static_cast<uint8_t>(random() % 4 == 0 ? random() : 7);
+                };
+                auto touched = [&v](int row) { ++v.row_changes[row]; };
+                for (int step = 0; step < 200; ++step) {
+                    if (random() % 20 == 0) { // a mode switch clears in one colour
+                        uint8_t fill = attribute();
+                        int16_t rows = random() % 2 ? 25 : 50;
+                        int16_t columns = random() % 2 ? 40 : 80;
+                        VideoAdapter before = v;
+                        v = blank_screen(rows, columns, fill);
+                        v.mode_count = before.mode_count + 1;
+                        std::copy(before.row_changes, before.row_changes + MAX_TEXT_ROWS,
+                                  v.row_changes);
+                        for (int row = 0; row < MAX_TEXT_ROWS; ++row)
+                            touched(row);
+                    }
+                    if (random() % 50 == 0) // a stop and continue: the terminal is unknown
+                        renderer_invalidate(r);
+                    if (random() % 8 == 0) { // a dialog closes: blanks from a row down
+                        int from = static_cast<int>(random() % static_cast<unsigned>(v.rows));
+                        int column = static_cast<int>(random() % 4);
+                        uint8_t colours = attribute();
+                        for (int row = from; row < v.rows; ++row) {
+                            for (int c = row == from ? column : 0; c < v.columns; ++c)
+                                v.cells[row][c] = Cell{' ', colours};
+                            touched(row);
+                        }
+                    }
+                    if (random() % 8 == 0) { // the whole screen in other colours
+                        uint8_t colours = attribute();
+                        for (int row = 0; row < v.rows; ++row) {
+                            for (int c = 0; c < v.columns; ++c)
+                                v.cells[row][c].attribute = colours;
+                            touched(row);
+                        }
+                    }
+                    int changes = static_cast<int>(random() % 40);
+                    for (int i = 0; i < changes; ++i) {
+                        int row = static_cast<int>(random() % static_cast<unsigned>(v.rows));
+                        int column = static_cast<int>(random() % static_cast<unsigned>(v.columns));
+                        v.cells[row][column] =
+                            Cell{static_cast<uint8_t>(random() % 256), attribute()};
+                        touched(row);
+                    }
+                    int runs = static_cast<int>(random() % 4);
+                    for (int i = 0; i < runs; ++i) {
+                        int row = static_cast<int>(random() % static_cast<unsigned>(v.rows));
+                        int column = static_cast<int>(random() % static_cast<unsigned>(v.columns));
+                        int length = static_cast<int>(random() % 30) + 1;
+                        const uint8_t blanks[] = {' ', 0, 255};
+                        uint8_t colours = attribute();
+                        for (int c = column; c < std::min<int>(column + length, v.columns); ++c)
+                            v.cells[row][c] = Cell{blanks[random() % 3], colours};
+                        touched(row);
+                    }
+                    v.cursor_start = random() % 3 == 0 ? 0x20 : 6;
+                    v.cursor_row = static_cast<int16_t>(random() % static_cast<unsigned>(v.rows));
+                    v.cursor_column =
+                        static_cast<int16_t>(random() % static_cast<unsigned>(v.columns));
+                    std::string out;
+                    out.reserve(FRAME_ROOM);
+                    if (every_row) {
+                        out = frame(r, v, size.rows, size.columns, options);
+                    } else {
+                        render_frame(r, v, size.rows, size.columns, options, out);
+                    }
+                    t.feed(out);
+                    SCOPED_TRACE("bce " + std::to_string(bce) + ", depth " +
+                                 std::to_string(static_cast<int>(options.depth)) + ", " +
+                                 std::to_string(size.rows) + "x" + std::to_string(size.columns) +
+                                 (every_row ? ", every row" : ", changed rows") + ", step " +
+                                 std::to_string(step));
+                    expect_shows(t, v, options);
+                    if (HasFatalFailure())
+                        return;
                 }
-                if (random() % 50 == 0) // a stop and continue: the terminal is unknown
-                    renderer_invalidate(r);
-                int changes = static_cast<int>(random() % 40);
-                for (int i = 0; i < changes; ++i) {
-                    int row = static_cast<int>(random() % static_cast<unsigned>(v.rows));
-                    int column = static_cast<int>(random() % static_cast<unsigned>(v.columns));
-                    v.cells[row][column] = Cell{static_cast<uint8_t>(random() % 256), attribute()};
-                }
-                int runs = static_cast<int>(random() % 4);
-                for (int i = 0; i < runs; ++i) {
-                    int row = static_cast<int>(random() % static_cast<unsigned>(v.rows));
-                    int column = static_cast<int>(random() % static_cast<unsigned>(v.columns));
-                    int length = static_cast<int>(random() % 30) + 1;
-                    const uint8_t blanks[] = {' ', 0, 255};
-                    uint8_t colours = attribute();
-                    for (int c = column; c < std::min<int>(column + length, v.columns); ++c)
-                        v.cells[row][c] = Cell{blanks[random() % 3], colours};
-                }
-                v.cursor_start = random() % 3 == 0 ? 0x20 : 6;
-                v.cursor_row = static_cast<int16_t>(random() % static_cast<unsigned>(v.rows));
-                v.cursor_column = static_cast<int16_t>(random() % static_cast<unsigned>(v.columns));
-                t.feed(frame(r, v, size.rows, size.columns, options));
-                SCOPED_TRACE("bce " + std::to_string(bce) + ", depth " +
-                             std::to_string(static_cast<int>(options.depth)) + ", " +
-                             std::to_string(size.rows) + "x" + std::to_string(size.columns) +
-                             ", step " + std::to_string(step));
-                expect_shows(t, v, options);
-                if (HasFatalFailure())
-                    return;
             }
         }
     }
@@ -849,7 +1042,7 @@ TEST(Renderer, CursorTakesTheForegroundOfItsCell) {
     EXPECT_EQ(picture(frame(r, v, 25, 80, options)), " ");
     v.cursor_row = 1;
     v.cursor_column = 2;
-    EXPECT_EQ(picture(frame(r, v, 25, 80, options)), "\\e[2;3H\\e]12;rgb:ff/ff/55\\e\\");
+    EXPECT_EQ(picture(frame(r, v, 25, 80, options)), "\n\r  \\e]12;rgb:ff/ff/55\\e\\");
     // Hidden, nothing to colour; shown again on brown text, in brown.
     v.cursor_start = 0x20;
     frame(r, v, 25, 80, options);
