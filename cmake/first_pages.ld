@@ -9,6 +9,8 @@ SECTIONS
 {
     .text.first :
     {
+        *rcrt1.o(.text) *crti.o(.text) *crtbeginS.o(.text) *crtbeginT.o(.text)
+        *libstdc++.a:eh_alloc.o(.text.startup .text.startup.*)
         *main.cpp.o(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._* .text.avx .text.evex .text.sse4.2)
         *libkobcfg_terminal.a:*(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._* .text.avx .text.evex .text.sse4.2)
         *libkobcfg_core.a:main_routine.cpp.o(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._* .text.avx .text.evex .text.sse4.2)
