@@ -28,7 +28,9 @@ done < <(grep -o -E 'libkobcfg_[a-z]+\.a:[a-z_]+\.cpp' "$LAYOUT" | sed 's/.*://'
 
 # Where the build took the layout, the program has it.
 if grep -q '^KOBCFG_HAS_FIRST_PAGES:INTERNAL=1$' "$CACHE" 2> /dev/null; then
-    readelf -SW "$KOBCFG" | grep -q ' \.text\.first ' || fail "no .text.first section"
-    readelf -SW "$KOBCFG" | grep -q ' \.rodata\.first ' || fail "no .rodata.first section"
+    # Read whole first: grep -q leaving early would end readelf with SIGPIPE under pipefail.
+    headers=$(readelf -SW "$KOBCFG")
+    grep -q ' \.text\.first ' <<< "$headers" || fail "no .text.first section"
+    grep -q ' \.rodata\.first ' <<< "$headers" || fail "no .rodata.first section"
 fi
 echo ok
