@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <sched.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -51,6 +52,31 @@ struct Result {
     RoundRatios cpu_ratio; // ours against the floor, round by round
     size_t frame_bytes;
 };
+
+// Both programs on one CPU of those the run may use, the bench itself on the others: a key never
+// finds its program moved to a CPU whose caches hold none of it, which the scheduler's choice
+// among several would make a matter of chance. Returns the CPU, or -1 where only one is allowed.
+int pin_programs(pid_t ours, pid_t floor) {
+    static cpu_set_t run_cpus; // those the run was given, read before the first pinning
+    static bool known = sched_getaffinity(0, sizeof run_cpus, &run_cpus) == 0;
+    cpu_set_t allowed = run_cpus;
+    if (!known || CPU_COUNT(&allowed) < 2)
+        return -1;
+    int cpu = CPU_SETSIZE - 1;
+    while (!CPU_ISSET(cpu, &allowed))
+        --cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    CPU_CLR(cpu, &allowed);
+    if (sched_setaffinity(ours, sizeof one, &one) != 0 ||
+        sched_setaffinity(floor, sizeof one, &one) != 0 ||
+        sched_setaffinity(0, sizeof allowed, &allowed) != 0)
+        throw std::runtime_error("the programs could not be pinned to one CPU");
+    return cpu;
+}
+
+int pinned_cpu = -1;
 
 // One key: write it, read until the frame it brings has come whole. The frame is known from the
 // learning passes, so its end is its length.
@@ -96,6 +122,7 @@ Result run(const std::string& kobcfg, const std::string& floor_program, const Me
     PtyProgram floor = pty_start(
         PtyLaunch{floor_program, folder.path(), kitty, 25, 80, {}, term(kitty), "", frames});
     pty_read_quiet(floor, 100);
+    pinned_cpu = pin_programs(program.pid, floor.pid);
 
     Result result{};
     std::mt19937 random(14);
@@ -257,7 +284,10 @@ int main(int argc, char** argv) {
                  "(one wait, one read, one write), each key typed to kobcfg and then to it. " +
                      std::to_string(ROUNDS) +
                      " rounds a row; CPU/floor is the median of the rounds' ratios of median CPU "
-                     "per key, the spread the middle 80% of the rounds. Goal: the row's ratio.",
+                     "per key, the spread the middle 80% of the rounds. Goal: the row's ratio. " +
+                     (pinned_cpu >= 0 ? "Both programs on CPU " + std::to_string(pinned_cpu) +
+                                            ", the bench on the others."
+                                      : std::string("Programs and bench on one CPU.")),
                  "legacy: answers the query as xterm does (no kitty protocol), so a lone ESC waits "
                  "for the decoder's timeout, which must end within 50 ms; kitty protocol: every "
                  "key arrives as an escape code and Esc needs no wait."});
