@@ -90,21 +90,27 @@ bool short_steps(int count, char final) {
     return (final == 'B' || final == 'D') && count <= SHORT_STEPS;
 }
 
-int steps_size(int count, char final) {
-    if (short_steps(count, final))
-        return count;
+// A control sequence with a count, which is left out when it is 1: CUB, CUF, REP.
+int counted_size(int count) {
     return count == 1 ? 3 : 3 + digits(count);
 }
 
-void append_steps(std::string& out, int count, char final) {
-    if (short_steps(count, final)) {
-        out.append(static_cast<size_t>(count), final == 'B' ? '\n' : '\b');
-        return;
-    }
+void append_counted(std::string& out, int count, char final) {
     out += "\x1b[";
     if (count != 1)
         append_number(out, count);
     out += final;
+}
+
+int steps_size(int count, char final) {
+    return short_steps(count, final) ? count : counted_size(count);
+}
+
+void append_steps(std::string& out, int count, char final) {
+    if (short_steps(count, final))
+        out.append(static_cast<size_t>(count), final == 'B' ? '\n' : '\b');
+    else
+        append_counted(out, count, final);
 }
 
 // How a move goes along the destination row, from one column to another: CR to the first
@@ -269,6 +275,13 @@ void move_to(Painter& p, const Line& line, int row, int column) {
     r.cursor_column = column;
 }
 
+// The colours the terminal has, as the SGR writer knows them.
+int sgr_before(int attribute) {
+    return attribute == TERMINAL_COLOURS ? SGR_TERMINAL_COLOURS
+           : attribute < 0               ? SGR_UNKNOWN
+                                         : attribute;
+}
+
 void set_colours(Painter& p, int attribute) {
     if (p.r.attribute == attribute)
         return;
@@ -276,11 +289,8 @@ void set_colours(Painter& p, int attribute) {
     if (attribute == TERMINAL_COLOURS)
         p.out += "\x1b[m";
     else
-        append_sgr_change(p.out,
-                          p.r.attribute == TERMINAL_COLOURS ? SGR_TERMINAL_COLOURS
-                          : p.r.attribute < 0               ? SGR_UNKNOWN
-                                                            : p.r.attribute,
-                          static_cast<uint8_t>(attribute), p.options.depth);
+        append_sgr_change(p.out, sgr_before(p.r.attribute), static_cast<uint8_t>(attribute),
+                          p.options.depth);
     p.r.attribute = attribute;
 }
 
@@ -307,20 +317,12 @@ void write_cells(Painter& p, const Target& t, int row, int column, int end) {
         p.r.cursor_row = p.r.cursor_column = -1;
 }
 
-// The bytes of a REP of count cells after the glyph.
-int rep_size(int count) {
-    return count == 1 ? 3 : 3 + digits(count);
-}
-
 // The cell at the cursor, then REP for the cells after it up to last, which the terminal then
 // shows as that cell (blanks alike); the cursor follows them.
 void repeat_cells(Painter& p, const Target& t, int row, int column, int last) {
     const Line& line = t.cells[row];
     append_glyph(p.out, line[column].glyph, p.options.utf8);
-    p.out += "\x1b[";
-    if (last - column != 1)
-        append_number(p.out, last - column);
-    p.out += 'b';
+    append_counted(p.out, last - column, 'b');
     for (int c = column; c <= last; ++c)
         p.r.shown[row][c] = line[c];
     p.r.cursor_column = last + 1;
@@ -345,7 +347,7 @@ int write_run(Painter& p, const Target& t, int row, int column, int limit) {
                 last = c;
                 ++changed;
             }
-        if (changed * glyph_size(cell.glyph, p.options.utf8) > rep_size(last - column)) {
+        if (changed * glyph_size(cell.glyph, p.options.utf8) > counted_size(last - column)) {
             repeat_cells(p, t, row, column, last);
             return last + 1;
         }
@@ -413,7 +415,7 @@ int draw_blanks(Painter& p, const Target& t, int row, int column) {
     int write_cost = count;
     // REP leaves the cursor after the blanks, as writing them does.
     int repeat_cost = p.options.repeat && count > 1
-                          ? glyph_size(cell.glyph, p.options.utf8) + rep_size(count - 1)
+                          ? glyph_size(cell.glyph, p.options.utf8) + counted_size(count - 1)
                           : write_cost;
     int next = first_change(p.r, t, row, last + 1);
     if (next < t.columns) {
@@ -678,11 +680,7 @@ size_t colours_size(std::string& out, int before, int attribute, ColourDepth dep
     if (attribute < 0)
         return 3;
     size_t at = out.size();
-    append_sgr_change(out,
-                      before == TERMINAL_COLOURS ? SGR_TERMINAL_COLOURS
-                      : before < 0               ? SGR_UNKNOWN
-                                                 : before,
-                      static_cast<uint8_t>(attribute), depth);
+    append_sgr_change(out, sgr_before(before), static_cast<uint8_t>(attribute), depth);
     size_t size = out.size() - at;
     out.resize(at);
     return size;
