@@ -119,6 +119,8 @@ SECTIONS
         *libc.a:linkat.o(.text)
         *libc.a:renameat.o(.text)
         *libc.a:getcwd.o(.text)
+        *libc.a:canonicalize.o(.text)
+        *libc.a:readlink.o(.text)
         *libc.a:opendir.o(.text)
         *libc.a:readdir64.o(.text)
         *libc.a:getdents64.o(.text)

@@ -141,6 +141,7 @@ void send_frame() {
     render_frame(host.renderer, video_adapter(), host.rows, host.columns, host.options, host.frame);
     if (!host.frame.empty() && !tty_write(host.frame.data(), host.frame.size()))
         terminal_gone();
+    tty_catch_outside_signals(); // once the first frame is out
 }
 
 // A resize repaints, even back to the same size; after a stop the terminal is taken again and
@@ -186,6 +187,7 @@ void finish_probe() {
         uint32_t elapsed = now_ms() - host.probe_start_ms;
         if (elapsed >= PROBE_TIMEOUT_MS)
             break;
+        tty_catch_outside_signals(); // before the program waits
         read_input(static_cast<int>(PROBE_TIMEOUT_MS - elapsed));
     }
     const TerminalAbilities abilities = terminal_abilities(host.identity, std::getenv("TERM"));

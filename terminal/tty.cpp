@@ -35,18 +35,34 @@ struct TtyState {
 
 TtyState tty{};
 
-// Every signal whose default action ends the process, but SIGKILL; and the real-time ones.
-constexpr int ENDING_SIGNALS[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+// The signals from outside, until they are caught: the mask the program started with, and
+// whether they are still held back.
+struct HeldSignals {
+    sigset_t before;
+    bool held;
+};
+HeldSignals outside{};
+
+// Every signal whose default action ends the process, but SIGKILL, in two sets. Those the
+// program's own faults raise are caught from the start: a fault under a blocked signal ends the
+// process on the spot. Those that only come from outside (and the real-time ones) are held back
+// from the start and caught once the first frame is out, or before the program first waits for
+// the terminal, whichever comes first: some fifty system calls that would otherwise come before
+// the first frame. One sent in between waits, blocked, and its handler takes it then.
+constexpr int FAULT_SIGNALS[] = {
+    SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS,
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+constexpr int OUTSIDE_SIGNALS[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM,
+    SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
 #ifdef SIGPWR
     SIGPWR,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
 #endif
 #ifdef SIGLOST
     SIGLOST,
@@ -246,22 +262,48 @@ void tty_enter_raw() {
     tty.raw.c_cflag |= CS8;
     tty.raw.c_cc[VMIN] = 1;
     tty.raw.c_cc[VTIME] = 0;
-    {
-        SignalsHeld held;
-        for (int s : ENDING_SIGNALS)
-            install(s, on_ending_signal);
-        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
-            install(s, on_ending_signal);
-        install(SIGTSTP, on_stop);
-        install(SIGCONT, on_continue);
-        install(SIGWINCH, on_resize);
-        tty.raw_set = tcsetattr(STDIN_FILENO, TCSANOW, &tty.raw) == 0;
-    }
-    sigset_t held_back;
-    sigemptyset(&held_back);
-    sigaddset(&held_back, SIGCONT);
-    sigaddset(&held_back, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &held_back, &tty_wait_mask);
+    // Every signal blocked while the handlers go in and the modes change; then, in one call, the
+    // mask the program runs under: resize and continue held back outside the waits, the signals
+    // from outside held back until they are caught.
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &outside.before);
+    for (int s : FAULT_SIGNALS)
+        install(s, on_ending_signal);
+    install(SIGTSTP, on_stop);
+    install(SIGCONT, on_continue);
+    install(SIGWINCH, on_resize);
+    tty.raw_set = tcsetattr(STDIN_FILENO, TCSANOW, &tty.raw) == 0;
+    tty_wait_mask = outside.before;
+    for (int s : OUTSIDE_SIGNALS)
+        sigaddset(&tty_wait_mask, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        sigaddset(&tty_wait_mask, s);
+    outside.held = true;
+    sigset_t running = tty_wait_mask;
+    sigaddset(&running, SIGCONT);
+    sigaddset(&running, SIGWINCH);
+    sigprocmask(SIG_SETMASK, &running, nullptr);
+}
+
+void tty_catch_outside_signals() {
+    if (!outside.held)
+        return;
+    outside.held = false;
+    // Let in as they were when the program started: one its parent blocked stays blocked.
+    sigset_t release;
+    sigemptyset(&release);
+    const auto catch_it = [&release](int s) {
+        install(s, on_ending_signal);
+        if (sigismember(&outside.before, s) == 0)
+            sigaddset(&release, s);
+    };
+    for (int s : OUTSIDE_SIGNALS)
+        catch_it(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        catch_it(s);
+    tty_wait_mask = outside.before;
+    sigprocmask(SIG_UNBLOCK, &release, nullptr);
 }
 
 // A handler sees a step only once it is whole: the count goes up last.
@@ -293,6 +335,13 @@ void tty_reapply() {
 }
 
 bool tty_write(const char* bytes, size_t count) {
+    // A write may wait for a terminal that takes no bytes; the signals from outside must not wait
+    // with it.
+    if (outside.held) {
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0)
+            tty_catch_outside_signals();
+    }
     // Counted as sent before the write: an undo of a step that never arrived does no harm, a
     // step left on the terminal by a signal in between would.
     const int first = tty.sent;

@@ -10,8 +10,14 @@
 const char* tty_refusal();
 
 // Saves the terminal's modes and switches to raw mode: no echo, no line editing, and Ctrl+C,
-// Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+Q and Ctrl+V arrive as bytes. Installs the signal handlers.
+// Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+Q and Ctrl+V arrive as bytes. Installs the handlers of the
+// signals that faults raise and of stop, continue and resize; holds back the signals that come
+// only from outside until tty_catch_outside_signals.
 void tty_enter_raw();
+// Installs the handlers of the signals that come only from outside and lets them in; one sent
+// since tty_enter_raw is taken now. Due before the program waits for anything; does nothing
+// the second time.
+void tty_catch_outside_signals();
 // Records a set-up step and its undo. The setup goes out in front of the next tty_write, so that
 // the whole set-up and the first frame take one write; tty_restore writes the undo of every step
 // sent, latest step first.
