@@ -1,10 +1,13 @@
 /* The code and constants an interactive run uses, gathered ahead of the rest of a static link.
    The kernel maps a program's file pages 64 KiB at a time around each page touched, so code
    spread over the whole image costs nearly its whole size in memory; gathered, a few windows.
-   The lists are what one run touches (start, every dialog, a save, the exit), by object file.
+   The lists are what one run touches (start, every dialog, a save, the exit), by object file,
+   the library's set-up of the kernel's vDSO included, which valgrind does not show.
    A name missing here, or one a newer library lacks, costs memory, never correctness: whatever
    no line names is placed as usual. The string functions are named with their variants for
-   today's x86-64 processors (AVX2, EVEX); older ones take theirs from the usual place. */
+   today's x86-64 processors (AVX2, EVEX, and AVX-512 where the library picks it for copies and
+   fills); older ones take theirs from the usual place. A debugger or valgrind shows other
+   variants than the processor runs: see which one a run picked in its relocated GOT. */
 SECTIONS
 {
     .text.first :
@@ -55,6 +58,12 @@ SECTIONS
         *libc.a:dl-debug.o(.text)
         *libc.a:dl-load.o(.text)
         *libc.a:dl-origin.o(.text)
+        *libc.a:dl-object.o(.text)
+        *libc.a:dl-lookup.o(.text)
+        *libc.a:dl-setup_hash.o(.text)
+        *libc.a:dl-misc.o(.text)
+        *libc.a:pthread_mutex_lock.o(.text)
+        *libc.a:pthread_mutex_unlock.o(.text)
         *libc.a:elision-conf.o(.text)
         *libc.a:pthread_mutex_conf.o(.text)
         *libc.a:errno-loc.o(.text)
@@ -97,6 +106,7 @@ SECTIONS
         *libc.a:ioctl.o(.text)
         *libc.a:isatty.o(.text)
         *libc.a:ppoll.o(.text)
+        *libc.a:poll.o(.text)
         *libc.a:read.o(.text)
         *libc.a:write.o(.text)
         *libc.a:writev.o(.text)
@@ -164,6 +174,8 @@ SECTIONS
         *libc.a:wmemchr.o(.text) *libc.a:wmemchr-avx*.o(.text.avx .text.avx2) *libc.a:wmemchr-evex*.o(.text.evex .text.evex512)
         *libc.a:wmemset.o(.text) *libc.a:wmemset-avx*.o(.text.avx .text.avx2) *libc.a:wmemset-evex*.o(.text.evex .text.evex512)
         *libc.a:strcspn-sse4.o(.text.sse4.2)
+        *libc.a:strspn-sse4.o(.text.sse4.2) *libc.a:strstr-avx512.o(.text)
+        *libc.a:memmove-avx512-*.o(.text.evex512) *libc.a:memset-avx512-*.o(.text.evex512)
     }
 }
 INSERT BEFORE .text;
@@ -202,9 +214,33 @@ SECTIONS
         *libc.a:dl-load.o(.rodata .rodata.*)
         *libc.a:dl-support.o(.rodata .rodata.*)
         *libc.a:dl-tunables.o(.rodata .rodata.*)
+        *libc.a:dl-object.o(.rodata .rodata.*)
+        *libc.a:dl-lookup.o(.rodata .rodata.*)
+        *libc.a:dl-misc.o(.rodata .rodata.*)
         *libc.a:vfprintf-internal.o(.rodata .rodata.*)
         *libc.a:itoa-digits.o(.rodata .rodata.*)
         *libc.a:varshift.o(.rodata .rodata.*)
+        *libc.a:libc-tls.o(.rodata .rodata.*)
+        *libc.a:init-misc.o(.rodata .rodata.*)
+        *libc.a:dl-reloc-static-pie.o(.rodata .rodata.*)
+        *libc.a:dl-reloc.o(.rodata .rodata.*)
+        *libc.a:dl-tls.o(.rodata .rodata.*)
+        *libc.a:dl-tls_init_tp.o(.rodata .rodata.*)
+        *libc.a:dl-find_object.o(.rodata .rodata.*)
+        *libc.a:dl-origin.o(.rodata .rodata.*)
+        *libc.a:dl-setup_hash.o(.rodata .rodata.*)
+        *libc.a:pthread_mutex_lock.o(.rodata .rodata.*)
+        *libc.a:pthread_mutex_unlock.o(.rodata .rodata.*)
+        *libc.a:cxa_atexit.o(.rodata .rodata.*)
+        *libc.a:pthread_kill.o(.rodata .rodata.*)
+        *libc.a:malloc.o(.rodata .rodata.*)
+        *libc.a:msort.o(.rodata .rodata.*)
+        *libc.a:openat_2.o(.rodata .rodata.*)
+        *libc.a:fstat64.o(.rodata .rodata.*)
+        *libc.a:getcwd.o(.rodata .rodata.*)
+        *libc.a:canonicalize.o(.rodata .rodata.*)
+        *libc.a:genops.o(.rodata .rodata.*)
+        *libc.a:strops.o(.rodata .rodata.*)
         /* Last: of its 56 KiB of tables a run reads the first page. */
         *libc.a:C-ctype.o(.rodata .rodata.*)
     }
