@@ -483,7 +483,7 @@ struct Clear {
 // What an erase leaves on the tracked cells from one, in reading order, up to another.
 void erased(Renderer& r, const Target& t, int from, int to, int attribute) {
     for (int i = from; i < to; ++i)
-        r.shown[i / t.columns][i % t.columns] = ShownCell{' ', attribute};
+        r.shown[i / t.columns][i % t.columns] = shown_cell(' ', attribute);
 }
 
 // The changed cells in reading order up to the blanks at the end (from fill), with a clear
@@ -748,7 +748,7 @@ void repaint_with(Painter& p, const Target& t, int attribute) {
     // Only the tracked part: cells beyond it are never looked at before the next repaint, which
     // any change of the terminal's size or line width brings. One row filled, the others copied.
     if (t.rows > 0) {
-        std::fill(r.shown[0], r.shown[0] + t.columns, ShownCell{' ', attribute});
+        std::fill(r.shown[0], r.shown[0] + t.columns, shown_cell(' ', attribute));
         for (int row = 1; row < t.rows; ++row)
             std::memcpy(r.shown[row], r.shown[0],
                         sizeof(ShownCell) * static_cast<size_t>(t.columns));
@@ -984,7 +984,7 @@ void put_notice(Target& t, const std::string& text) {
     for (int column = 0; column < t.columns; ++column) {
         auto index = static_cast<size_t>(column);
         uint8_t glyph = index < text.size() ? static_cast<uint8_t>(text[index]) : ' ';
-        line[column] = ShownCell{glyph, NOTICE_ATTRIBUTE};
+        line[column] = shown_cell(glyph, NOTICE_ATTRIBUTE);
     }
 }
 
@@ -1032,9 +1032,9 @@ void render_frame(Renderer& r, const VideoAdapter& video, int terminal_rows, int
         int inside = row < rows ? std::min(columns, t.columns) : 0;
         for (int column = 0; column < inside; ++column)
             t.cells[row][column] =
-                ShownCell{video.cells[row][column].glyph, video.cells[row][column].attribute};
+                shown_cell(video.cells[row][column].glyph, video.cells[row][column].attribute);
         std::fill(t.cells[row] + inside, t.cells[row] + t.columns,
-                  ShownCell{' ', TERMINAL_COLOURS});
+                  shown_cell(' ', TERMINAL_COLOURS));
     }
     if (outside)
         put_notice(t, notice_text(terminal_columns, terminal_rows, video));

@@ -32,17 +32,19 @@ struct ShownCell {
     uint8_t glyph;
     uint8_t colours; // the PC attribute; see attribute()
 
-    ShownCell() = default;
-    constexpr ShownCell(uint8_t pc_glyph, int pc_attribute)
-        : glyph(pc_attribute == TERMINAL_COLOURS ? 0
-                : pc_glyph == 0                  ? static_cast<uint8_t>(' ')
-                                                 : pc_glyph),
-          colours(pc_attribute == TERMINAL_COLOURS ? 0 : static_cast<uint8_t>(pc_attribute)) {}
     // A PC attribute, or TERMINAL_COLOURS.
     constexpr int attribute() const {
         return glyph == 0 && colours == 0 ? TERMINAL_COLOURS : colours;
     }
 };
+
+// A PC cell, or with TERMINAL_COLOURS a blank in the terminal's own colours.
+constexpr ShownCell shown_cell(uint8_t glyph, int attribute) {
+    if (attribute == TERMINAL_COLOURS)
+        return ShownCell{0, 0};
+    return ShownCell{glyph == 0 ? static_cast<uint8_t>(' ') : glyph,
+                     static_cast<uint8_t>(attribute)};
+}
 
 // The small fields first and the cells last, so that a screen of few rows keeps to few pages.
 struct Renderer {

@@ -41,7 +41,6 @@ constexpr int TERMINAL_GONE_STATUS = 1;
 struct Host {
     TerminalKind kind;
     RenderOptions options;
-    Renderer renderer;
     KeyDecoder decoder;
     std::vector<TerminalInput> inputs;
     uint16_t queue[KEY_QUEUE_CAPACITY];
@@ -59,6 +58,8 @@ struct Host {
     bool drained;        // the last read took all the terminal had
     uint32_t drained_ms; // when
     std::string frame;   // kept between frames: no allocation per frame
+    // Last, as its cells are: a screen of 25 rows keeps to the record's first pages.
+    Renderer renderer;
 };
 
 Host host{};
