@@ -665,8 +665,8 @@ void copy_state(Renderer& to, const Renderer& from, int rows) {
 
 // The renderers that trials draw on, shared by a repaint's trials and a frame's: never both in
 // one frame.
-Renderer (&trial_renderers())[3] {
-    static Renderer trials[3];
+Renderer (&trial_renderers())[2] {
+    static Renderer trials[2];
     return trials;
 }
 
