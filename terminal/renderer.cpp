@@ -43,9 +43,18 @@ int line_cells(const Renderer& r) {
     return r.double_lines == 1 ? r.terminal_columns / 2 : r.terminal_columns;
 }
 
-bool same(const ShownCell& a, const ShownCell& b) {
-    return a.attribute() == b.attribute() &&
-           (a.glyph == b.glyph || (cp437_blank(a.glyph) && cp437_blank(b.glyph)));
+bool blank_in(const ShownCell& cell, int attribute) {
+    if (attribute == TERMINAL_COLOURS)
+        return cell.glyph == 0;
+    return cell.colours == attribute && (cell.glyph == ' ' || cell.glyph == 255);
+}
+
+// Blanks of one colour look alike: a PC's space and 255 (glyph 0 is only the terminal's own).
+inline bool same(const ShownCell& a, const ShownCell& b) {
+    if (a.colours != b.colours)
+        return false;
+    return a.glyph == b.glyph ||
+           ((a.glyph == ' ' || a.glyph == 255) && (b.glyph == ' ' || b.glyph == 255));
 }
 
 // Whether an erase can make a blank in these colours: the terminal's own always (erased under
@@ -454,7 +463,7 @@ int find_trailing_blanks(const Renderer& r, const Target& t, int& attribute) {
     for (int row = t.rows - 1; row >= 0; --row) {
         const Line& line = target_line(r, t, row);
         for (int column = t.columns - 1; column >= 0; --column)
-            if (!cp437_blank(line[column].glyph) || line[column].attribute() != attribute)
+            if (!blank_in(line[column], attribute))
                 return row * t.columns + column + 1;
     }
     return 0;
@@ -588,10 +597,6 @@ bool changed_cell(const Renderer& r, const Target& t, int at) {
 
 const ShownCell& target_cell(const Renderer& r, const Target& t, int at) {
     return target_line(r, t, at / t.columns)[at % t.columns];
-}
-
-bool blank_in(const ShownCell& cell, int attribute) {
-    return cp437_blank(cell.glyph) && cell.attribute() == attribute;
 }
 
 // Whether a clear would take care of enough: rows whose changes end in blanks of its colour, so

@@ -27,15 +27,13 @@ constexpr int16_t TERMINAL_COLOURS = -1;
 
 // A cell as the terminal shows it, in two bytes: a PC glyph and attribute, or a blank in the
 // terminal's own colours, held as glyph 0 in attribute 0. Glyph 0 draws as a space, so a PC cell
-// of glyph 0 is held as a space, which leaves that pair free.
+// of glyph 0 is held as a space: glyph 0 is the terminal's own blank and nothing else.
 struct ShownCell {
     uint8_t glyph;
     uint8_t colours; // the PC attribute; see attribute()
 
     // A PC attribute, or TERMINAL_COLOURS.
-    constexpr int attribute() const {
-        return glyph == 0 && colours == 0 ? TERMINAL_COLOURS : colours;
-    }
+    constexpr int attribute() const { return glyph == 0 ? TERMINAL_COLOURS : colours; }
 };
 
 // A PC cell, or with TERMINAL_COLOURS a blank in the terminal's own colours.
