@@ -39,8 +39,9 @@ constexpr uint32_t DRAINED_FRESH_MS = 5;
 constexpr int TERMINAL_GONE_STATUS = 1;
 
 struct Host {
-    // Not constexpr: the record is then zero in .bss and set up at start. A constant one is in
-    // .data (the string points into itself), where every page written is a copy of the file's.
+    // A constructor that is not constexpr: the record is then zero in .bss and set up at start.
+    // A constant one is in .data (the string points into itself), where every page written is
+    // a copy of the file's.
     Host() {}
     TerminalKind kind;
     RenderOptions options;
