@@ -34,8 +34,7 @@ struct VideoAdapter {
     uint8_t bios_mode; // the BIOS text mode, 1 or 3; the 8x8 font only changes the row count
     int16_t rows;
     int16_t columns;
-    Cell cells[MAX_TEXT_ROWS][MAX_TEXT_COLUMNS]; // only rows x columns are in use
-    int16_t cursor_row;                          // hardware cursor, 0-based, always on screen
+    int16_t cursor_row; // hardware cursor, 0-based, always on screen
     int16_t cursor_column;
     uint8_t cursor_start; // scan lines; a start with bit 5 set hides the cursor
     uint8_t cursor_end;
@@ -47,6 +46,8 @@ struct VideoAdapter {
     // to look at. A cell written again as it was is no change. Whoever writes cells directly
     // counts the change too.
     uint32_t row_changes[MAX_TEXT_ROWS];
+    // Last, so that a screen of 25 rows keeps to the first pages of the record.
+    Cell cells[MAX_TEXT_ROWS][MAX_TEXT_COLUMNS]; // only rows x columns are in use
 };
 
 // The adapter as the host sees it.

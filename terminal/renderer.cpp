@@ -43,9 +43,18 @@ int line_cells(const Renderer& r) {
     return r.double_lines == 1 ? r.terminal_columns / 2 : r.terminal_columns;
 }
 
-bool same(const ShownCell& a, const ShownCell& b) {
-    return a.attribute == b.attribute &&
-           (a.glyph == b.glyph || (cp437_blank(a.glyph) && cp437_blank(b.glyph)));
+bool blank_in(const ShownCell& cell, int attribute) {
+    if (attribute == TERMINAL_COLOURS)
+        return cell.glyph == 0;
+    return cell.colours == attribute && (cell.glyph == ' ' || cell.glyph == 255);
+}
+
+// Blanks of one colour look alike: a PC's space and 255 (glyph 0 is only the terminal's own).
+inline bool same(const ShownCell& a, const ShownCell& b) {
+    if (a.colours != b.colours)
+        return false;
+    return a.glyph == b.glyph ||
+           ((a.glyph == ' ' || a.glyph == 255) && (b.glyph == ' ' || b.glyph == 255));
 }
 
 // Whether an erase can make a blank in these colours: the terminal's own always (erased under
@@ -131,7 +140,7 @@ enum class Along : uint8_t {
 int again_size(const Line& line, int from, int to, int attribute, bool utf8, int limit) {
     int size = 0;
     for (int c = from; c < to && size <= limit; ++c) {
-        if (line[c].attribute != attribute)
+        if (line[c].attribute() != attribute)
             return limit + 1;
         size += glyph_size(line[c].glyph, utf8);
     }
@@ -340,8 +349,8 @@ int write_run(Painter& p, const Target& t, int row, int column, int limit) {
     if (p.options.repeat) {
         int last = column;
         int changed = 0;
-        for (int c = column + 1;
-             c < t.columns && line[c].glyph == cell.glyph && line[c].attribute == cell.attribute;
+        for (int c = column + 1; c < t.columns && line[c].glyph == cell.glyph &&
+                                 line[c].attribute() == cell.attribute();
              ++c)
             if (!same(p.r.shown[row][c], line[c])) {
                 last = c;
@@ -357,12 +366,12 @@ int write_run(Painter& p, const Target& t, int row, int column, int limit) {
     // unchanged stretch more than the move over it would write again (two bytes at most, which
     // no step is as short as).
     constexpr int GAP_BYTES = 2;
-    bool erases = erasable(cell.attribute, p.options);
+    bool erases = erasable(cell.attribute(), p.options);
     int end = column + 1;
     int gap = 0;
     for (int c = column + 1; c < limit; ++c) {
         const ShownCell& next = line[c];
-        if (next.attribute != cell.attribute)
+        if (next.attribute() != cell.attribute())
             break;
         if (same(p.r.shown[row][c], next)) {
             gap += glyph_size(next.glyph, p.options.utf8);
@@ -372,7 +381,7 @@ int write_run(Painter& p, const Target& t, int row, int column, int limit) {
         }
         if ((erases && cp437_blank(next.glyph)) ||
             (p.options.repeat && c + 1 < t.columns && line[c + 1].glyph == next.glyph &&
-             line[c + 1].attribute == next.attribute))
+             line[c + 1].attribute() == next.attribute()))
             break;
         end = c + 1;
         gap = 0;
@@ -403,13 +412,13 @@ int draw_blanks(Painter& p, const Target& t, int row, int column) {
     int end = column;
     int last = column;
     while (end < t.columns && cp437_blank(line[end].glyph) &&
-           line[end].attribute == cell.attribute) {
+           line[end].attribute() == cell.attribute()) {
         if (!same(p.r.shown[row][end], line[end]))
             last = end;
         ++end;
     }
     // EL may clear to the end of the terminal's row only where that is all the same blank.
-    bool to_line_end = end == t.columns && (!t.beyond || cell.attribute == TERMINAL_COLOURS);
+    bool to_line_end = end == t.columns && (!t.beyond || cell.attribute() == TERMINAL_COLOURS);
     int count = last - column + 1;
     int erase_cost = to_line_end || count == 1 ? 3 : 3 + digits(count);
     int write_cost = count;
@@ -450,11 +459,11 @@ int find_trailing_blanks(const Renderer& r, const Target& t, int& attribute) {
     if (end == 0)
         return 0;
     attribute =
-        t.beyond ? TERMINAL_COLOURS : target_line(r, t, t.rows - 1)[t.columns - 1].attribute;
+        t.beyond ? TERMINAL_COLOURS : target_line(r, t, t.rows - 1)[t.columns - 1].attribute();
     for (int row = t.rows - 1; row >= 0; --row) {
         const Line& line = target_line(r, t, row);
         for (int column = t.columns - 1; column >= 0; --column)
-            if (!cp437_blank(line[column].glyph) || line[column].attribute != attribute)
+            if (!blank_in(line[column], attribute))
                 return row * t.columns + column + 1;
     }
     return 0;
@@ -483,7 +492,7 @@ struct Clear {
 // What an erase leaves on the tracked cells from one, in reading order, up to another.
 void erased(Renderer& r, const Target& t, int from, int to, int attribute) {
     for (int i = from; i < to; ++i)
-        r.shown[i / t.columns][i % t.columns] = ShownCell{' ', static_cast<int16_t>(attribute)};
+        r.shown[i / t.columns][i % t.columns] = shown_cell(' ', attribute);
 }
 
 // The changed cells in reading order up to the blanks at the end (from fill), with a clear
@@ -502,7 +511,7 @@ int draw_changes(Painter& p, const Target& t, const Clear& clear, int fill, int 
                 p.gave_up = true;
                 return -1;
             }
-            if (only && line[column].attribute != clear.attribute) {
+            if (only && line[column].attribute() != clear.attribute) {
                 ++column; // later
                 continue;
             }
@@ -521,8 +530,8 @@ int draw_changes(Painter& p, const Target& t, const Clear& clear, int fill, int 
             }
             const ShownCell& cell = line[column];
             move_to(p, line, row, column);
-            set_colours(p, cell.attribute);
-            if (cp437_blank(cell.glyph) && erasable(cell.attribute, p.options)) {
+            set_colours(p, cell.attribute());
+            if (cp437_blank(cell.glyph) && erasable(cell.attribute(), p.options)) {
                 column = draw_blanks(p, t, row, column);
             } else {
                 // Up to the clear below, where it is still to come on this row.
@@ -590,10 +599,6 @@ const ShownCell& target_cell(const Renderer& r, const Target& t, int at) {
     return target_line(r, t, at / t.columns)[at % t.columns];
 }
 
-bool blank_in(const ShownCell& cell, int attribute) {
-    return cp437_blank(cell.glyph) && cell.attribute == attribute;
-}
-
 // Whether a clear would take care of enough: rows whose changes end in blanks of its colour, so
 // that each would otherwise take an erase of its own.
 constexpr int CLEAR_ROWS = 3;
@@ -623,18 +628,18 @@ int clears_to_try(const Renderer& r, const Target& t, const RenderOptions& optio
         return 0;
     // The erases reach the cells beyond the tracked part too, which keep the terminal's colours.
     auto usable = [&](const ShownCell& cell) {
-        return cp437_blank(cell.glyph) && erasable(cell.attribute, options) &&
-               (!t.beyond || cell.attribute == TERMINAL_COLOURS);
+        return cp437_blank(cell.glyph) && erasable(cell.attribute(), options) &&
+               (!t.beyond || cell.attribute() == TERMINAL_COLOURS);
     };
     // From the top left, over the first cell's blanks and the cells that change.
     const ShownCell& first = target_cell(r, t, 0);
     if (usable(first)) {
         int last = 0;
-        while (last + 1 < end && (blank_in(target_cell(r, t, last + 1), first.attribute) ||
+        while (last + 1 < end && (blank_in(target_cell(r, t, last + 1), first.attribute()) ||
                                   changed_cell(r, t, last + 1)))
             ++last;
-        if (last >= t.columns && worth_clearing(r, t, 0, last + 1, first.attribute))
-            clears[count++] = Clear{Clear::above, last, first.attribute};
+        if (last >= t.columns && worth_clearing(r, t, 0, last + 1, first.attribute()))
+            clears[count++] = Clear{Clear::above, last, first.attribute()};
     }
     // To the end, from the cells before the blanks at the end that are blanks in one colour or
     // change.
@@ -646,11 +651,11 @@ int clears_to_try(const Renderer& r, const Target& t, const RenderOptions& optio
         const ShownCell& before = target_cell(r, t, fill - 1);
         if (usable(before)) {
             int from = fill - 1;
-            while (from > 0 && (blank_in(target_cell(r, t, from - 1), before.attribute) ||
+            while (from > 0 && (blank_in(target_cell(r, t, from - 1), before.attribute()) ||
                                 changed_cell(r, t, from - 1)))
                 --from;
-            if (worth_clearing(r, t, from, fill, before.attribute))
-                clears[count++] = Clear{Clear::below, from, before.attribute};
+            if (worth_clearing(r, t, from, fill, before.attribute()))
+                clears[count++] = Clear{Clear::below, from, before.attribute()};
         }
     }
     return count;
@@ -659,17 +664,14 @@ int clears_to_try(const Renderer& r, const Target& t, const RenderOptions& optio
 // A renderer's state into another, with the cells of its first rows: what a trial takes and
 // gives. The cells beyond the tracked part are not looked at before the next repaint.
 void copy_state(Renderer& to, const Renderer& from, int rows) {
-    constexpr size_t CELLS_AT = offsetof(Renderer, shown);
-    constexpr size_t CELLS_END = CELLS_AT + sizeof(Renderer::shown);
-    std::memcpy(static_cast<void*>(&to), &from, CELLS_AT + sizeof(Renderer::shown[0]) * rows);
-    std::memcpy(reinterpret_cast<char*>(&to) + CELLS_END,
-                reinterpret_cast<const char*>(&from) + CELLS_END, sizeof(Renderer) - CELLS_END);
+    std::memcpy(static_cast<void*>(&to), &from,
+                offsetof(Renderer, shown) + sizeof(Renderer::shown[0]) * static_cast<size_t>(rows));
 }
 
 // The renderers that trials draw on, shared by a repaint's trials and a frame's: never both in
 // one frame.
-Renderer (&trial_renderers())[3] {
-    static Renderer trials[3];
+Renderer (&trial_renderers())[2] {
+    static Renderer trials[2];
     return trials;
 }
 
@@ -751,8 +753,7 @@ void repaint_with(Painter& p, const Target& t, int attribute) {
     // Only the tracked part: cells beyond it are never looked at before the next repaint, which
     // any change of the terminal's size or line width brings. One row filled, the others copied.
     if (t.rows > 0) {
-        std::fill(r.shown[0], r.shown[0] + t.columns,
-                  ShownCell{' ', static_cast<int16_t>(attribute)});
+        std::fill(r.shown[0], r.shown[0] + t.columns, shown_cell(' ', attribute));
         for (int row = 1; row < t.rows; ++row)
             std::memcpy(r.shown[row], r.shown[0],
                         sizeof(ShownCell) * static_cast<size_t>(t.columns));
@@ -789,7 +790,7 @@ void survey(const Renderer& r, const Target& t, const RenderOptions& options, Su
             const ShownCell& cell = line[column];
             if (!cp437_blank(cell.glyph)) {
                 if (!options.repeat || column == 0 || line[column - 1].glyph != cell.glyph ||
-                    line[column - 1].attribute != cell.attribute)
+                    line[column - 1].attribute() != cell.attribute())
                     bytes += static_cast<size_t>(glyph_size(cell.glyph, options.utf8));
                 ++column;
                 continue;
@@ -797,13 +798,13 @@ void survey(const Renderer& r, const Target& t, const RenderOptions& options, Su
             int start = column; // a run of blanks in one colour
             do
                 ++column;
-            while (column < t.columns && line[column].attribute == cell.attribute &&
+            while (column < t.columns && line[column].attribute() == cell.attribute() &&
                    cp437_blank(line[column].glyph));
-            if (cell.attribute != TERMINAL_COLOURS && erasable(cell.attribute, options))
-                s.blanks[cell.attribute] += column - start;
+            if (cell.attribute() != TERMINAL_COLOURS && erasable(cell.attribute(), options))
+                s.blanks[cell.colours] += column - start;
             if (start < ahead) {
                 ++runs;
-                own_runs += cell.attribute == TERMINAL_COLOURS ? 1 : 0;
+                own_runs += cell.attribute() == TERMINAL_COLOURS ? 1 : 0;
             }
         }
         s.glyph_bytes[row] = bytes;
@@ -988,7 +989,7 @@ void put_notice(Target& t, const std::string& text) {
     for (int column = 0; column < t.columns; ++column) {
         auto index = static_cast<size_t>(column);
         uint8_t glyph = index < text.size() ? static_cast<uint8_t>(text[index]) : ' ';
-        line[column] = ShownCell{glyph, NOTICE_ATTRIBUTE};
+        line[column] = shown_cell(glyph, NOTICE_ATTRIBUTE);
     }
 }
 
@@ -1036,9 +1037,9 @@ void render_frame(Renderer& r, const VideoAdapter& video, int terminal_rows, int
         int inside = row < rows ? std::min(columns, t.columns) : 0;
         for (int column = 0; column < inside; ++column)
             t.cells[row][column] =
-                ShownCell{video.cells[row][column].glyph, video.cells[row][column].attribute};
+                shown_cell(video.cells[row][column].glyph, video.cells[row][column].attribute);
         std::fill(t.cells[row] + inside, t.cells[row] + t.columns,
-                  ShownCell{' ', TERMINAL_COLOURS});
+                  shown_cell(' ', TERMINAL_COLOURS));
     }
     if (outside)
         put_notice(t, notice_text(terminal_columns, terminal_rows, video));

@@ -25,17 +25,30 @@ constexpr uint8_t NOTICE_ATTRIBUTE = 0x4F;
 // The attribute of a cell the program does not cover: a blank in the terminal's own colours.
 constexpr int16_t TERMINAL_COLOURS = -1;
 
+// A cell as the terminal shows it, in two bytes: a PC glyph and attribute, or a blank in the
+// terminal's own colours, held as glyph 0 in attribute 0. Glyph 0 draws as a space, so a PC cell
+// of glyph 0 is held as a space: glyph 0 is the terminal's own blank and nothing else.
 struct ShownCell {
     uint8_t glyph;
-    int16_t attribute; // a PC attribute, or TERMINAL_COLOURS
+    uint8_t colours; // the PC attribute; see attribute()
+
+    // A PC attribute, or TERMINAL_COLOURS.
+    constexpr int attribute() const { return glyph == 0 ? TERMINAL_COLOURS : colours; }
 };
 
+// A PC cell, or with TERMINAL_COLOURS a blank in the terminal's own colours.
+constexpr ShownCell shown_cell(uint8_t glyph, int attribute) {
+    if (attribute == TERMINAL_COLOURS)
+        return ShownCell{0, 0};
+    return ShownCell{glyph == 0 ? static_cast<uint8_t>(' ') : glyph,
+                     static_cast<uint8_t>(attribute)};
+}
+
+// The small fields first and the cells last, so that a screen of few rows keeps to few pages.
 struct Renderer {
     bool valid; // false: what the terminal shows is unknown, the next frame repaints all
     int terminal_rows;
     int terminal_columns;
-    // The top left of the terminal; every cell beyond it is a blank in the terminal's colours.
-    ShownCell shown[MAX_TEXT_ROWS][MAX_TEXT_COLUMNS];
     int cursor_row; // the terminal's cursor, -1 when unknown
     int cursor_column;
     int attribute;      // the current colours: a PC attribute, TERMINAL_COLOURS, or -2 unknown
@@ -45,12 +58,14 @@ struct Renderer {
     int double_lines;   // the tracked rows are double width: -1 unknown, 0 no, 1 yes
     bool bell_known;
     uint32_t bell_count;
-    // The adapter as the last frame saw it: each row's change count and the screen's size.
-    uint32_t row_changes[MAX_TEXT_ROWS];
-    int video_rows;
-    int video_columns;
     bool notice_shown;
     int rows_looked; // how many rows the last frame compared with what the terminal shows
+    // The adapter as the last frame saw it: the screen's size and each row's change count.
+    int video_rows;
+    int video_columns;
+    uint32_t row_changes[MAX_TEXT_ROWS];
+    // The top left of the terminal; every cell beyond it is a blank in the terminal's colours.
+    ShownCell shown[MAX_TEXT_ROWS][MAX_TEXT_COLUMNS];
 };
 
 // Forgets what the terminal shows: the next frame clears the screen and draws it all.

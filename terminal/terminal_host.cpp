@@ -39,9 +39,12 @@ constexpr uint32_t DRAINED_FRESH_MS = 5;
 constexpr int TERMINAL_GONE_STATUS = 1;
 
 struct Host {
+    // A constructor that is not constexpr: the record is then zero in .bss and set up at start.
+    // A constant one is in .data (the string points into itself), where every page written is
+    // a copy of the file's.
+    Host() {}
     TerminalKind kind;
     RenderOptions options;
-    Renderer renderer;
     KeyDecoder decoder;
     std::vector<TerminalInput> inputs;
     uint16_t queue[KEY_QUEUE_CAPACITY];
@@ -59,6 +62,8 @@ struct Host {
     bool drained;        // the last read took all the terminal had
     uint32_t drained_ms; // when
     std::string frame;   // kept between frames: no allocation per frame
+    // Last, as its cells are: a screen of 25 rows keeps to the record's first pages.
+    Renderer renderer;
 };
 
 Host host{};

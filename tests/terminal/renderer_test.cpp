@@ -657,6 +657,36 @@ TEST(Renderer, SmallTerminalShowsWhatFitsAndResizeRepaints) {
     expect_shows(large, v, COLOUR); // and blank in its own colours beyond the PC's screen
 }
 
+// Blanks of glyph 0 and spaces in black on black are the PC's colours, not the terminal's own
+// that surround the screen, whichever way the terminal erases and repeats, and when the screen
+// narrows so that the terminal's own blanks take the place of black ones.
+TEST(Renderer, BlackBlanksOfGlyphZeroAreNotTheTerminalsOwnColours) {
+    const RenderOptions options[] = {
+        COLOUR, COLOUR_BCE,
+        RenderOptions{ColourDepth::ansi16, true, true, true, false, false, true}};
+    for (const RenderOptions& o : options) {
+        Renderer r{};
+        renderer_invalidate(r);
+        ModelTerminal t(30, 90, o.bce);
+        VideoAdapter v = blank_screen(25, 80, 0x00);
+        for (int row = 0; row < 25; ++row)
+            for (int c = 0; c < 80; c += 3)
+                v.cells[row][c].glyph = 0;
+        put(v, 3, 10, "Hi", 0x07);
+        put(v, 4, 10, std::string(20, '\0'), 0x07);
+        t.feed(frame(r, v, 30, 90, o));
+        expect_shows(t, v, o);
+
+        VideoAdapter narrow = blank_screen(25, 40, 0x00);
+        for (int row = 0; row < 25; ++row)
+            for (int c = 0; c < 80; c += 2)
+                narrow.cells[row][c].glyph = 0;
+        put(narrow, 3, 10, "Hi", 0x07);
+        t.feed(frame(r, narrow, 30, 90, o));
+        expect_shows(t, narrow, o);
+    }
+}
+
 TEST(Renderer, BlankRunsAreErasedOrWrittenWhicheverIsShorter) {
     struct Case {
         const char* name;
