@@ -43,18 +43,21 @@ int line_cells(const Renderer& r) {
     return r.double_lines == 1 ? r.terminal_columns / 2 : r.terminal_columns;
 }
 
+// A PC blank as a shown cell holds it: a space or 255 (glyph 0 is only the terminal's own).
+bool pc_blank(uint8_t glyph) {
+    return glyph == ' ' || glyph == 255;
+}
+
 bool blank_in(const ShownCell& cell, int attribute) {
     if (attribute == TERMINAL_COLOURS)
         return cell.glyph == 0;
-    return cell.colours == attribute && (cell.glyph == ' ' || cell.glyph == 255);
+    return cell.colours == attribute && pc_blank(cell.glyph);
 }
 
-// Blanks of one colour look alike: a PC's space and 255 (glyph 0 is only the terminal's own).
+// Blanks of one colour look alike.
 inline bool same(const ShownCell& a, const ShownCell& b) {
-    if (a.colours != b.colours)
-        return false;
-    return a.glyph == b.glyph ||
-           ((a.glyph == ' ' || a.glyph == 255) && (b.glyph == ' ' || b.glyph == 255));
+    return a.colours == b.colours &&
+           (a.glyph == b.glyph || (pc_blank(a.glyph) && pc_blank(b.glyph)));
 }
 
 // Whether an erase can make a blank in these colours: the terminal's own always (erased under

@@ -69,6 +69,15 @@ constexpr int OUTSIDE_SIGNALS[] = {
 #endif
 };
 
+// The signals from outside: those above and the real-time ones.
+template <typename Action>
+void for_each_outside_signal(Action action) {
+    for (int s : OUTSIDE_SIGNALS)
+        action(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        action(s);
+}
+
 // How long the undo in a signal handler waits for a terminal that takes no bytes: once before
 // what it has not read is dropped to make room, once after.
 constexpr int SIGNAL_WRITE_WAIT_MS = 500;
@@ -275,10 +284,7 @@ void tty_enter_raw() {
     install(SIGWINCH, on_resize);
     tty.raw_set = tcsetattr(STDIN_FILENO, TCSANOW, &tty.raw) == 0;
     tty_wait_mask = outside.before;
-    for (int s : OUTSIDE_SIGNALS)
-        sigaddset(&tty_wait_mask, s);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
-        sigaddset(&tty_wait_mask, s);
+    for_each_outside_signal([](int s) { sigaddset(&tty_wait_mask, s); });
     outside.held = true;
     sigset_t running = tty_wait_mask;
     sigaddset(&running, SIGCONT);
@@ -293,15 +299,11 @@ void tty_catch_outside_signals() {
     // Let in as they were when the program started: one its parent blocked stays blocked.
     sigset_t release;
     sigemptyset(&release);
-    const auto catch_it = [&release](int s) {
+    for_each_outside_signal([&release](int s) {
         install(s, on_ending_signal);
         if (sigismember(&outside.before, s) == 0)
             sigaddset(&release, s);
-    };
-    for (int s : OUTSIDE_SIGNALS)
-        catch_it(s);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
-        catch_it(s);
+    });
     tty_wait_mask = outside.before;
     sigprocmask(SIG_UNBLOCK, &release, nullptr);
 }
